@@ -1,0 +1,145 @@
+/*
+ * inistore: INI files held in memory.
+ *
+ * A handle (iniFile) keeps a list of sections (iniSection); each section keeps
+ * its properties (iniProperty) in a doubly linked list, in insertion order,
+ * with a count. Every record is one block from malloc() and goes back with
+ * free(). Names and values live in fixed fields inside their record: texts are
+ * cut to INI_TEXT_MAX characters (bytes) and never allocated separately.
+ *
+ * Every routine that can refuse returns 1 on success and 0 on refusal; a
+ * refused call changes nothing and allocates nothing.
+ *
+ * Threads: the library keeps no global state and takes no lock. Calls on
+ * different handles may run at once. Calls that reach the same handle, or a
+ * section of it, must be serialised by the caller; reading a handle while
+ * another thread inserts into it must be serialised too.
+ */
+#ifndef INISTORE_H
+#define INISTORE_H
+
+#include <stdint.h>
+
+/* Marks the routines exported from the shared library; everything else in it
+ * is hidden. */
+#if defined(__GNUC__)
+#define INISTORE_API __attribute__((visibility("default")))
+#else
+#define INISTORE_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The longest name or value kept, in characters; a field holds this many
+ * characters plus the terminator, INI_TEXT_MAX + 1 = 1001 bytes. */
+#define INI_TEXT_MAX 1000
+
+/* One name/value pair of a section. */
+typedef struct iniProperty {
+  struct iniProperty *next;     /* following property of the section, NULL for the last */
+  struct iniProperty *prev;     /* preceding property of the section, NULL for the first */
+  char name[INI_TEXT_MAX + 1];  /* at most INI_TEXT_MAX characters, always terminated */
+  char value[INI_TEXT_MAX + 1]; /* same form as name */
+} iniProperty;
+
+/* One section of a file, with its properties in insertion order. */
+typedef struct iniSection {
+  struct iniSection *next;     /* following section of the file, NULL for the last */
+  struct iniSection *prev;     /* preceding section of the file, NULL for the first */
+  char name[INI_TEXT_MAX + 1]; /* same form as a property's name */
+  iniProperty *firstProperty;  /* NULL exactly when the section is empty */
+  iniProperty *lastProperty;   /* NULL exactly when the section is empty */
+  int32_t propertyCount;       /* number of properties from firstProperty on */
+} iniSection;
+
+/* The handle of one INI file held in memory. */
+typedef struct iniFile {
+  iniSection *firstSection;     /* NULL exactly when the file has no section */
+  iniSection *lastSection;      /* NULL exactly when the file has no section */
+  iniSection *currentSection;   /* receives new properties; NULL for none */
+  int32_t sectionCount;         /* number of sections from firstSection on */
+  iniProperty *currentProperty; /* last property inserted, not owned; NULL for none */
+} iniFile;
+
+/*
+ * iniFileCreate: a new, empty handle, with no section and no current section
+ * or property.
+ *
+ * Result: the handle, owned by the caller until iniFileRelease(); NULL when
+ * the heap gives nothing.
+ */
+INISTORE_API iniFile *iniFileCreate(void);
+
+/*
+ * iniSectionInsert: appends a section to the handle's list and makes it the
+ * handle's current section; the handle's current property becomes NULL.
+ *
+ *   ini   the handle; NULL is refused.
+ *   name  the section's name, only read; NULL is refused. At most
+ *         INI_TEXT_MAX characters of it are read and copied, then the copy is
+ *         trimmed as by iniAllTrim(). Names are not compared: a name already
+ *         present adds a further section.
+ *
+ * The section belongs to the handle and is released with it.
+ *
+ * Result: 1 when the section was added; 0 for a NULL handle, a NULL name or
+ * an empty heap, and then the handle is exactly as before.
+ */
+INISTORE_API int iniSectionInsert(iniFile *ini, const char *name);
+
+/*
+ * iniPropertyInsert: appends a property to the end of the handle's current
+ * section, in constant time, and makes it the handle's current property.
+ *
+ *   ini    the handle; NULL is refused, and so is a handle whose
+ *          currentSection is NULL.
+ *   name   the property's name, only read; NULL is refused. At most
+ *          INI_TEXT_MAX characters are read, never past its terminator; they
+ *          are copied into the property and the copy is trimmed as by
+ *          iniAllTrim(). An empty name is accepted. Names are not compared: a
+ *          name already present adds a further property after it.
+ *   value  the property's value, only read, copied and trimmed like name.
+ *          NULL is stored as an empty value.
+ *
+ * The property is one malloc() block holding both texts. It belongs to the
+ * section's list and is released with the handle; the handle's
+ * currentProperty refers to it without owning it.
+ *
+ * Result: 1 when the property was added. 0 for a NULL handle, no current
+ * section, a NULL name or an empty heap; then nothing was allocated and the
+ * handle, its sections and their properties, currentProperty included, are
+ * exactly as before.
+ */
+INISTORE_API int iniPropertyInsert(iniFile *ini, const char *name, const char *value);
+
+/*
+ * iniFileRelease: gives every property, every section and the handle itself
+ * back to the heap with free(). The handle and every pointer into it are
+ * invalid afterwards.
+ *
+ *   ini  the handle; NULL is refused.
+ *
+ * Result: 1 when the handle was released; 0 for NULL.
+ */
+INISTORE_API int iniFileRelease(iniFile *ini);
+
+/*
+ * iniAllTrim: removes ASCII white space (space, \t, \n, \v, \f, \r) from both
+ * ends of a text, in place; the text stays terminated within the bytes it
+ * occupied. Bytes 0x80 to 0xFF are never removed, whatever the locale, so
+ * UTF-8 text stays whole. Takes time linear in the text's length.
+ *
+ *   text  a writable, terminated text; NULL is refused.
+ *
+ * Result: 1 when the text was trimmed (or had nothing to trim); 0 for NULL,
+ * which is left alone.
+ */
+INISTORE_API int iniAllTrim(char *text);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* INISTORE_H */
