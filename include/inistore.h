@@ -10,10 +10,13 @@
  * Every routine that can refuse returns 1 on success and 0 on refusal; a
  * refused call changes nothing and allocates nothing.
  *
- * Threads: the library keeps no global state and takes no lock. Calls on
- * different handles may run at once. Calls that reach the same handle, or a
- * section of it, must be serialised by the caller; reading a handle while
- * another thread inserts into it must be serialised too.
+ * Threads: the library keeps no global state and takes no lock; calls on
+ * different handles share only the heap, so they may run at once, also with
+ * the same name and value texts, which are only read. Calls that reach the
+ * same handle or the same section must be serialised by the caller (a
+ * currentSection pointed at another handle's section counts as reaching it);
+ * reading a handle while another thread inserts into it must be serialised
+ * too.
  */
 #ifndef INISTORE_H
 #define INISTORE_H

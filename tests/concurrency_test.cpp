@@ -13,15 +13,17 @@ constexpr int kSections = 3;
 constexpr int kProperties = 3000;
 
 // What thread t inserts as its i-th property, and into which section. Every
-// 97th value is longer than the fields, so the cut and the trim run in all
-// threads at once too.
+// 97th value is one long text that all threads read at once, longer than the
+// fields, so the cut and the trim run in all threads at once too.
+const std::string kSharedValue(INI_TEXT_MAX + 50, 'x');
 int sectionOf(int i) { return (i * 7) % kSections; }
 std::string nameOf(int t, int i) { return " t" + std::to_string(t) + ".k" + std::to_string(i); }
-std::string valueOf(int t, int i) {
+const char *valueOf(int t, int i, std::string &buffer) {
   if (i % 97 == 0) {
-    return std::string(INI_TEXT_MAX + 50, static_cast<char>('a' + t));
+    return kSharedValue.c_str();
   }
-  return "v" + std::to_string(t) + "." + std::to_string(i) + "\t";
+  buffer = "v" + std::to_string(t) + "." + std::to_string(i) + "\t";
+  return buffer.c_str();
 }
 std::string trimmed(const std::string &text) {
   const std::string kept = text.substr(0, INI_TEXT_MAX);
@@ -61,7 +63,8 @@ void expectThreadHandle(int t, const Outcome &outcome) {
   ASSERT_EQ(ini->sectionCount, kSections);
   std::vector<Pairs> expected(kSections);
   for (int i = 0; i < kProperties; ++i) {
-    expected[sectionOf(i)].emplace_back(trimmed(nameOf(t, i)), trimmed(valueOf(t, i)));
+    std::string value;
+    expected[sectionOf(i)].emplace_back(trimmed(nameOf(t, i)), trimmed(valueOf(t, i, value)));
   }
   const iniSection *section = ini->firstSection;
   for (int s = 0; s < kSections; ++s, section = section->next) {
@@ -96,9 +99,10 @@ TEST(Concurrency, ThreadsFillTheirOwnHandlesAtOnce) {
       }
       const bool ready = sections.size() == kSections;
       start.arriveAndWait();
+      std::string value;
       for (int i = 0; ready && i < kProperties; ++i) {
         ini->currentSection = sections[sectionOf(i)];
-        if (!iniPropertyInsert(ini, nameOf(t, i).c_str(), valueOf(t, i).c_str())) {
+        if (!iniPropertyInsert(ini, nameOf(t, i).c_str(), valueOf(t, i, value))) {
           break;
         }
       }
