@@ -24,8 +24,10 @@
 #include <stdint.h>
 
 /* Marks the routines exported from the shared library; everything else in it
- * is hidden. */
-#if defined(__GNUC__)
+ * is hidden. CMake defines inistore_EXPORTS only while it compiles the shared
+ * library, so a static build exports nothing of its own accord and a program
+ * or library that links it statically does not re-export its routines. */
+#if defined(inistore_EXPORTS) && defined(__GNUC__)
 #define INISTORE_API __attribute__((visibility("default")))
 #else
 #define INISTORE_API
