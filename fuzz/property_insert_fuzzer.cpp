@@ -9,6 +9,8 @@
 //                                          current; the last choice is none
 //   5     add a section named by a text 6  insert with the allocation failing
 //   7     insert one text as name and value through the same pointer
+//   8     add a section with the allocation failing
+// Opcodes are taken modulo 9.
 // A text is a kind byte k. If k < 0x80, k literal bytes follow. Otherwise a
 // head of (k & 7) literal bytes, a run of (little-endian 16-bit % 4097)
 // copies of one fill byte, and a tail of ((k >> 3) & 15) literal bytes.
@@ -297,7 +299,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
   std::string nameText, valueText;
   for (std::uint8_t op = 0; operationIndex < kMaxOperations && input.byte(op); ++operationIndex) {
-    switch (op % 8) {
+    switch (op % 9) {
       case 0:
       case 1:
       case 6: {
@@ -305,7 +307,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
           break;
         }
         Buffer name(nameText), value(valueText);
-        insert(ini, model, name.get(), value.get(), &nameText, &valueText, op % 8 == 6);
+        insert(ini, model, name.get(), value.get(), &nameText, &valueText, op % 9 == 6);
         CHECK(name.unchanged() && value.unchanged());
         break;
       }
@@ -339,15 +341,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                   : const_cast<iniSection *>(model.sections[model.current].record);
         break;
       }
-      case 5: {
+      case 5:
+      case 8: {
         if (!input.text(nameText)) {
           break;
         }
         Buffer name(nameText);
+        const bool failAllocation = op % 9 == 8;
+        const Image before(ini);
         const std::size_t calls = alloc_hook::calls();
-        CHECK(iniSectionInsert(ini, name.get()) == 1);
+        if (failAllocation) {
+          alloc_hook::failAfter(0);
+        }
+        const int result = iniSectionInsert(ini, name.get());
         CHECK(alloc_hook::calls() - calls == 1);
         CHECK(name.unchanged());
+        if (failAllocation) {
+          CHECK(result == 0);
+          CHECK(before.unchanged());
+          break;
+        }
+        CHECK(result == 1);
         model.sections.push_back({ini->currentSection, stored(nameText), {}});
         model.current = static_cast<int>(model.sections.size()) - 1;
         model.currentProperty = nullptr;
