@@ -3,20 +3,19 @@
 # nanoseconds per insertion of short texts against the section's size, one
 # line per implementation, warm heap on the left and cold on the right.
 #
-#   bench/plot.sh FILE.json OUT.png
+#   bench/plot.sh OUT.png FILE.json...
 #
 # Needs python3 and gnuplot (Debian: gnuplot-nox).
 set -euo pipefail
-[ $# -eq 2 ] || { echo "usage: $0 FILE.json OUT.png" >&2; exit 2; }
-json=$1
-png=$2
+[ $# -ge 2 ] || { echo "usage: $0 OUT.png FILE.json..." >&2; exit 2; }
+png=$1
+shift
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
-
-python3 - "$json" "$data" <<'PY'
+python3 - "$data" "$@" <<'PY'
 import collections, json, statistics, sys
 runs = collections.defaultdict(list)
-for b in json.load(open(sys.argv[1]))["benchmarks"]:
+for b in (b for path in sys.argv[2:] for b in json.load(open(path))["benchmarks"]):
     parts = b["run_name"].split("/")
     if b.get("run_type") != "iteration" or parts[0] != "insert" or parts[2] != "short":
         continue
@@ -24,7 +23,7 @@ for b in json.load(open(sys.argv[1]))["benchmarks"]:
 order = lambda i: (i != "inistore", i != "floor", i)
 for heap in ("warm", "cold"):
     impls = sorted({k[1] for k in runs if k[0] == heap}, key=order)
-    with open(f"{sys.argv[2]}/{heap}.dat", "w") as out:
+    with open(f"{sys.argv[1]}/{heap}.dat", "w") as out:
         for impl in impls:
             out.write(f'"{impl}"\n')
             for size in sorted(k[2] for k in runs if k[0] == heap and k[1] == impl):

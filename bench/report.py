@@ -1,8 +1,15 @@
 #!/usr/bin/env python3
 """Tables in Markdown from the JSON of inistore_bench (--benchmark_out=FILE).
 
-    bench/report.py FILE.json
+    bench/report.py FILE.json...
 
+The runs of several files are pooled (bench/run.sh measures inistore and the
+floor in one process, the peers in another).
+
+    bench/report.py --pairs FILE.json...
+
+One file per process: the ours/floor ratio of each case in each file, and
+their median, least and greatest over the files.
 Each figure is nanoseconds per insertion: the median over repetitions when the
 run had repetitions, else the one run. Ratios: ours/floor is inistore's time
 over the floor's; peer/ours is the fastest peer's time over inistore's.
@@ -16,12 +23,14 @@ OURS, FLOOR = "inistore", "floor"
 KINDS = ["short", "padded", "long", "over"]
 
 
-def load(path):
-    with open(path) as f:
-        data = json.load(f)
+def load(paths):
     runs = collections.defaultdict(list)
     bytes_per = {}
-    for b in data["benchmarks"]:
+    benchmarks = []
+    for path in paths:
+        with open(path) as f:
+            benchmarks += json.load(f)["benchmarks"]
+    for b in benchmarks:
         if b.get("run_type") != "iteration" or "error_occurred" in b and b["error_occurred"]:
             continue
         parts = b["run_name"].split("/")
@@ -32,7 +41,7 @@ def load(path):
         if "bytes_per_property" in b:
             bytes_per[(impl, kind, size)] = b["bytes_per_property"]
     times = {k: statistics.median(v) for k, v in runs.items()}
-    return data.get("context", {}), times, bytes_per
+    return times, bytes_per
 
 
 def fmt(ns):
@@ -80,10 +89,30 @@ def bytes_table(bytes_per, impls):
     return "\n".join(lines)
 
 
+def pairs(paths):
+    ratios = collections.defaultdict(list)
+    for path in paths:
+        times, _ = load([path])
+        for (impl, kind, size, heap), ours in times.items():
+            floor = times.get((FLOOR, kind, size, heap))
+            if impl == OURS and floor:
+                ratios[(kind, size, heap)].append(ours / floor)
+    head = ["text", "properties", "heap", "processes", "median ours/floor", "least", "greatest"]
+    lines = ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
+    for kind, size, heap in sorted(ratios, key=lambda k: (k[2], KINDS.index(k[0]), k[1])):
+        r = ratios[(kind, size, heap)]
+        lines.append(f"| {kind} | {size:,} | {heap} | {len(r)} | {statistics.median(r):.2f} "
+                     f"| {min(r):.2f} | {max(r):.2f} |")
+    print("\n".join(lines))
+
+
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) < 2:
         sys.exit(__doc__)
-    context, times, bytes_per = load(sys.argv[1])
+    if sys.argv[1] == "--pairs":
+        pairs(sys.argv[2:])
+        return
+    times, bytes_per = load(sys.argv[1:])
     impls = sorted({k[0] for k in times}, key=lambda i: (i != OURS, i != FLOOR, i))
     peers = [i for i in impls if i not in (OURS, FLOOR)]
     print("Warm heap, nanoseconds per insertion:\n")

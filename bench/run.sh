@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The run behind docs/performance.md: every case of inistore_bench, the
+# ours/floor ratios over several processes, the callgrind counts, the tables
+# and the plot.
+#
+#   bench/run.sh [BUILD_DIR [OUT_DIR]]
+#
+# BUILD_DIR defaults to build/bench (cmake --preset bench && cmake --build
+# --preset bench), OUT_DIR to BUILD_DIR/results. Set INISTORE_BENCH_CPU to a
+# core number to pin every run to that core with taskset. Takes about ten
+# minutes, most of it iniparser at 100,000 properties.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build/bench}
+out=${2:-$build/results}
+processes=${INISTORE_BENCH_PROCESSES:-9}
+bin="$build/bench/inistore_bench"
+[ -x "$bin" ] || { echo "no $bin: build it first (cmake --build --preset bench)" >&2; exit 1; }
+mkdir -p "$out"
+
+run() {
+  if [ -n "${INISTORE_BENCH_CPU:-}" ]; then
+    taskset -c "$INISTORE_BENCH_CPU" "$bin" "$@"
+  else
+    "$bin" "$@"
+  fi
+}
+
+# inistore and the floor, every case, their repetitions interleaved at random
+# so that a slow spell of the machine falls on both.
+run --benchmark_filter='^(clock_bracket|insert/(inistore|floor)/)' --benchmark_min_time=0.1 \
+  --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+  --benchmark_out="$out/ours.json" --benchmark_out_format=json >"$out/ours.txt"
+
+# The peers, in a process of their own, so that their heap is not ours.
+run --benchmark_filter='^insert/(gkeyfile|simpleini|iniparser|ptree)/' --benchmark_min_time=0.1 \
+  --benchmark_repetitions=3 --benchmark_out="$out/peers.json" --benchmark_out_format=json \
+  >"$out/peers.txt"
+
+# The ratio on a warm heap in several processes: the layout of each process's
+# heap and stack moves the times by more than the ratio moves.
+for i in $(seq "$processes"); do
+  run --benchmark_filter='^insert/(inistore|floor)/(short|padded)/.*/warm' \
+    --benchmark_min_time=0.1 --benchmark_repetitions=3 \
+    --benchmark_enable_random_interleaving=true \
+    --benchmark_out="$out/pair-$i.json" --benchmark_out_format=json >/dev/null
+done
+
+{
+  python3 bench/report.py "$out/ours.json" "$out/peers.json"
+  echo
+  echo "ours/floor on a warm heap, one figure per process ($processes processes):"
+  echo
+  python3 bench/report.py --pairs "$out"/pair-*.json
+  echo
+  echo "Instructions per insertion (callgrind), 1,000 and 10,000 insertions:"
+  echo
+  bench/callgrind.sh "$build" 1000 short padded long over
+  bench/callgrind.sh "$build" 10000 short padded long over
+} | tee "$out/tables.md"
+
+if command -v gnuplot >/dev/null; then
+  bench/plot.sh "$out/insert.png" "$out/ours.json" "$out/peers.json"
+fi
