@@ -15,6 +15,9 @@ extern "C" int iniPropertyInsert(iniFile *ini, const char *name, const char *val
   if (property == nullptr) {
     return 0;
   }
+  // iniAllTrim() reads the stored value back at once; in a new block its cache
+  // line is seldom present, so it is requested before the copies begin.
+  __builtin_prefetch(property->value, 1);
   iniTextCopy(property->name, name);
   iniTextCopy(property->value, value != nullptr ? value : "");
   property->next = nullptr;
