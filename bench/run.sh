@@ -7,7 +7,7 @@
 #
 # BUILD_DIR defaults to build/bench (cmake --preset bench && cmake --build
 # --preset bench), OUT_DIR to BUILD_DIR/results. Set INISTORE_BENCH_CPU to a
-# core number to pin every run to that core with taskset. Takes about ten
+# core number to pin every run to that core with taskset. Takes about seven
 # minutes, most of it iniparser at 100,000 properties.
 set -euo pipefail
 cd "$(dirname "$0")/.."
