@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "alloc_hook.h"
+#include "file_image.h"
 #include "inistore.h"
 
 namespace {
@@ -221,40 +222,12 @@ void checkFile(const iniFile *ini, const Model &model) {
   CHECK(ini->currentProperty == model.currentProperty);
 }
 
-// Byte copies of the handle and every record reachable from it.
-class Image {
- public:
-  explicit Image(const iniFile *ini) {
-    add(ini, sizeof *ini);
-    for (const iniSection *s = ini->firstSection; s != nullptr; s = s->next) {
-      add(s, sizeof *s);
-      for (const iniProperty *p = s->firstProperty; p != nullptr; p = p->next) {
-        add(p, sizeof *p);
-      }
-    }
-  }
-  bool unchanged() const {
-    for (const auto &[record, bytes] : records) {
-      if (std::memcmp(record, bytes.data(), bytes.size()) != 0) {
-        return false;
-      }
-    }
-    return true;
-  }
-
- private:
-  void add(const void *record, std::size_t size) {
-    records.emplace_back(record, std::string(static_cast<const char *>(record), size));
-  }
-  std::vector<std::pair<const void *, std::string>> records;
-};
-
 // Inserts and checks the result, the allocation made and, for a refusal,
 // that nothing changed; on success records the new property in the model.
 void insert(iniFile *ini, Model &model, char *name, char *value, const std::string *nameText,
             const std::string *valueText, bool failAllocation) {
   const bool refused = name == nullptr || model.current < 0 || failAllocation;
-  const Image before(ini);
+  const FileImage before(ini);
   const std::size_t calls = alloc_hook::calls();
   if (failAllocation) {
     alloc_hook::failAfter(0);
@@ -348,7 +321,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
         Buffer name(nameText);
         const bool failAllocation = op % 9 == 8;
-        const Image before(ini);
+        const FileImage before(ini);
         const std::size_t calls = alloc_hook::calls();
         if (failAllocation) {
           alloc_hook::failAfter(0);
