@@ -11,9 +11,10 @@ foreach(variable LIBRARY HEADER NM READELF)
   endif()
 endforeach()
 
-# Routines declared by the header: declarations start in the first column and
-# end with ");", with or without INISTORE_API in front.
-file(STRINGS "${HEADER}" declarations REGEX "^[A-Za-z_].*[ *]ini[A-Za-z0-9_]*\\(.*\\);$")
+# Routines declared by the header: declarations start in the first column
+# with the routine's name before the first "(", with or without INISTORE_API
+# in front; their arguments may go on over further lines.
+file(STRINGS "${HEADER}" declarations REGEX "^[A-Za-z_][^(]*[ *]ini[A-Za-z0-9_]*\\(")
 set(expected "")
 foreach(declaration IN LISTS declarations)
   string(REGEX MATCH "[ *](ini[A-Za-z0-9_]*)\\(" match "${declaration}")

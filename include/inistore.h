@@ -21,6 +21,7 @@
 #ifndef INISTORE_H
 #define INISTORE_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 /* Marks the routines exported from the shared library; everything else in it
@@ -142,6 +143,61 @@ INISTORE_API int iniFileRelease(iniFile *ini);
  * which is left alone.
  */
 INISTORE_API int iniAllTrim(char *text);
+
+/* ---- Reading ------------------------------------------------------------ */
+
+/* READER-CONTRACT: the report's fields, the faults and the flag. */
+typedef struct iniReadReport {
+  size_t line;         /* the first line at fault, counted from 1; 0 for none */
+  int fault;           /* INI_FAULT_NONE when the text was read whole */
+  size_t cutTexts;     /* section names, names and values longer than INI_TEXT_MAX, stored cut */
+  size_t firstCutLine; /* the line of the first of them; 0 for none */
+} iniReadReport;
+
+enum {
+  INI_FAULT_NONE,
+  INI_FAULT_NO_EQUALS,
+  INI_FAULT_UNCLOSED_SECTION,
+  INI_FAULT_TEXT_AFTER_SECTION,
+  INI_FAULT_NUL,
+  INI_FAULT_NO_MEMORY,
+  INI_FAULT_IO,
+  INI_FAULT_INVALID
+};
+
+#define INI_READ_COMMENTS 1
+
+/* READER-CONTRACT: iniFileParse */
+INISTORE_API iniFile *iniFileParse(const char *text, size_t length, int flags,
+                                   iniReadReport *report);
+
+/* READER-CONTRACT: iniFileRead */
+INISTORE_API iniFile *iniFileRead(const char *path, int flags, iniReadReport *report);
+
+/* ---- Writing ------------------------------------------------------------ */
+
+/* WRITER-CONTRACT: iniFileFormat */
+INISTORE_API char *iniFileFormat(const iniFile *ini, size_t *length);
+
+/* WRITER-CONTRACT: iniFileWrite */
+INISTORE_API int iniFileWrite(const iniFile *ini, const char *path);
+
+/* ---- Finding and editing ------------------------------------------------ */
+
+/* EDIT-CONTRACT: iniSectionFind */
+INISTORE_API int iniSectionFind(iniFile *ini, const char *name);
+
+/* EDIT-CONTRACT: iniPropertyFind */
+INISTORE_API int iniPropertyFind(iniFile *ini, const char *name);
+
+/* EDIT-CONTRACT: iniPropertySet */
+INISTORE_API int iniPropertySet(iniFile *ini, const char *name, const char *value);
+
+/* EDIT-CONTRACT: iniPropertyRemove */
+INISTORE_API int iniPropertyRemove(iniFile *ini);
+
+/* EDIT-CONTRACT: iniSectionRemove */
+INISTORE_API int iniSectionRemove(iniFile *ini);
 
 #ifdef __cplusplus
 }

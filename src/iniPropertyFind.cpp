@@ -1,0 +1,6 @@
+#include <cerrno>
+
+#include "inistore.h"
+
+// Placeholder until the routine is written: refuses every call.
+extern "C" int iniPropertyFind(iniFile *, const char *) { return 0; }
