@@ -340,11 +340,12 @@ static int format(const char *path) {
     return STATUS_TROUBLE;
   }
   text = iniFileFormat(ini, &length);
-  iniFileRelease(ini);
   if (text == NULL) {
-    return fileError(path,
-                     errno == ENOMEM ? "out of memory" : "cannot be written back as it reads");
+    fileError(path, errno == ENOMEM ? "out of memory" : "cannot be written back as it reads");
+    iniFileRelease(ini);
+    return STATUS_TROUBLE;
   }
+  iniFileRelease(ini);
   fwrite(text, 1, length, stdout);
   free(text);
   return STATUS_DONE;
