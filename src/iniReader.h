@@ -25,8 +25,8 @@ inline bool iniReaderIsComment(char c) { return c == ';' || c == '#'; }
 // One text of a line that runs over pieces: a section name, a name, a value
 // or a comment. It begins at a byte that is not white space (or is empty).
 struct iniReaderText {
-  std::size_t seen;    // bytes of the text met so far
-  std::size_t length;  // bytes up to its last byte that is not white space
+  std::size_t seen;         // bytes of the text met so far
+  std::size_t length;       // bytes up to its last byte that is not white space
   char kept[INI_TEXT_MAX];  // its first min(seen, INI_TEXT_MAX) bytes
 };
 
@@ -47,17 +47,17 @@ enum iniReaderState {
 
 // The whole state of one read. Plain data: iniReaderBegin() sets it up.
 struct iniReader {
-  iniFile *ini;                   // the handle being filled, owned by the caller
-  int flags;                      // INI_READ_COMMENTS or 0
-  int fault;                      // INI_FAULT_NONE until the read fails
-  std::size_t line;               // the line being read, from 1
-  std::size_t faultLine;          // the line at fault; 0 for none
-  std::size_t cutTexts;           // texts stored cut so far
-  std::size_t firstCutLine;       // the line of the first of them; 0 for none
-  unsigned markMatched;           // bytes of the byte order mark met; 3 once decided
-  iniReaderState state;           // of the line carried over from earlier pieces
-  bool noteKept;                  // SECTION_NOTE holds a kept comment in second
-  iniReaderText first, second;    // texts of the carried line
+  iniFile *ini;                 // the handle being filled, owned by the caller
+  int flags;                    // INI_READ_COMMENTS or 0
+  int fault;                    // INI_FAULT_NONE until the read fails
+  std::size_t line;             // the line being read, from 1
+  std::size_t faultLine;        // the line at fault; 0 for none
+  std::size_t cutTexts;         // texts stored cut so far
+  std::size_t firstCutLine;     // the line of the first of them; 0 for none
+  unsigned markMatched;         // bytes of the byte order mark met; 3 once decided
+  iniReaderState state;         // of the line carried over from earlier pieces
+  bool noteKept;                // SECTION_NOTE holds a kept comment in second
+  iniReaderText first, second;  // texts of the carried line
 };
 
 constexpr unsigned char kIniReaderMark[3] = {0xEF, 0xBB, 0xBF};
@@ -310,8 +310,7 @@ inline int iniReaderLineEnd(iniReader *reader) {
       result = iniReaderAddProperty(reader, first.kept, first.length, "", 0);
       break;
     case INI_READER_VALUE:
-      result =
-          iniReaderAddProperty(reader, first.kept, first.length, second.kept, second.length);
+      result = iniReaderAddProperty(reader, first.kept, first.length, second.kept, second.length);
       break;
     case INI_READER_NAME:
       result = iniReaderFail(reader, INI_FAULT_NO_EQUALS, reader->line);

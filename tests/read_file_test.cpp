@@ -220,12 +220,13 @@ Outcome readPipe(const std::string &fifo, const std::string &text, std::size_t p
 }
 
 TEST_F(ReadFile, PipeWrittenInTinyPieces) {
-  const std::string text = "\xEF\xBB\xBF; c\r\nlead = 1\n[a] # note\nk = v=w ; x\n\n[b]\nn=" +
-                           std::string(1500, 'y') + "\nlast";
+  const std::string text =
+      "\xEF\xBB\xBF; c\r\nlead = 1\n[a] # note\nk = v=w ; x\n\n[b]\nn=" + std::string(1500, 'y') +
+      "\nlast";
   for (const std::size_t piece : {1, 2, 3, 7}) {
-    EXPECT_EQ(readPipe(path(("pipe" + std::to_string(piece)).c_str()), text, piece,
-                       INI_READ_COMMENTS),
-              parse(text, INI_READ_COMMENTS))
+    EXPECT_EQ(
+        readPipe(path(("pipe" + std::to_string(piece)).c_str()), text, piece, INI_READ_COMMENTS),
+        parse(text, INI_READ_COMMENTS))
         << "pieces of " << piece;
   }
 }

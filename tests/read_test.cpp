@@ -26,8 +26,7 @@ DialectCase read(const char *label, std::string text, Sections sections, int fla
   return {label, std::move(text), flags, {INI_FAULT_NONE, 0, 0, 0, std::move(sections)}};
 }
 
-DialectCase fault(const char *label, std::string text, int fault, std::size_t line,
-                  int flags = 0) {
+DialectCase fault(const char *label, std::string text, int fault, std::size_t line, int flags = 0) {
   return {label, std::move(text), flags, {fault, line, 0, 0, {}}};
 }
 
@@ -139,8 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
               {"a", {{"; c3", ""}, {"k", "v ; not a comment"}}}},
              INI_READ_COMMENTS),
         read("CommentsOnlyDropped", "; a\n#b\n", {}),
-        read("CommentWithEqualsKept", "; a = b\n", one("", {{"; a = b", ""}}),
-             INI_READ_COMMENTS),
+        read("CommentWithEqualsKept", "; a = b\n", one("", {{"; a = b", ""}}), INI_READ_COMMENTS),
         fault("NoEquals", "k", INI_FAULT_NO_EQUALS, 1),
         fault("NoEqualsLater", "[a]\n\nk=v\n bad \n", INI_FAULT_NO_EQUALS, 4),
         fault("NoEqualsAfterCrlf", "[a]\r\nk=v\r\nbad\r\n", INI_FAULT_NO_EQUALS, 3),
@@ -174,19 +172,18 @@ INSTANTIATE_TEST_SUITE_P(
         cut("NameIsCut", "[a]\n" + letters(1500) + " = v", one("a", {{k1000, "v"}}), 1, 2),
         cut("SectionNameIsCut", "\n\n[ " + k1000 + "x ]", one(k1000, {}), 1, 3),
         // The cut leaves white space at the end, trimmed after it.
-        cut("CutThenTrimmed", "k=" + letters(998) + "   z",
-            one("", {{"k", letters(998)}}), 1, 1),
+        cut("CutThenTrimmed", "k=" + letters(998) + "   z", one("", {{"k", letters(998)}}), 1, 1),
         cut("CutsCountedWithTheFirstLine",
             "[s]\nk=v\nk=" + k1000 + "z\n" + letters(2000) + "=" + letters(5000),
             one("s", {{"k", "v"}, {"k", k1000}, {k1000, k1000}}), 3, 3),
         DialectCase{"LongCommentIsCut",
-         ";" + k1000,
-         INI_READ_COMMENTS,
-         {INI_FAULT_NONE, 0, 1, 1, one("", {{";" + k1000.substr(0, 999), ""}})}},
+                    ";" + k1000,
+                    INI_READ_COMMENTS,
+                    {INI_FAULT_NONE, 0, 1, 1, one("", {{";" + k1000.substr(0, 999), ""}})}},
         DialectCase{"LongCommentAfterHeaderIsCut",
-         "[a]#" + k1000,
-         INI_READ_COMMENTS,
-         {INI_FAULT_NONE, 0, 1, 1, one("a", {{"#" + k1000.substr(0, 999), ""}})}},
+                    "[a]#" + k1000,
+                    INI_READ_COMMENTS,
+                    {INI_FAULT_NONE, 0, 1, 1, one("a", {{"#" + k1000.substr(0, 999), ""}})}},
         cut("LongLineOfManyBlocks", "[a]\nk = " + letters(100000) + " \nn=1\n",
             one("a", {{"k", k1000}, {"n", "1"}}), 1, 2),
         read("LongDroppedComment", "; " + letters(50000) + "\nk=v", one("", {{"k", "v"}})),
@@ -278,8 +275,8 @@ TEST(ParseRefusal, FaultAfterACutReportsNoCut) {
 // Each allocation of a parse fails in turn: NULL, INI_FAULT_NO_MEMORY on line
 // 0, ENOMEM, and every block taken given back.
 TEST(ParseAllocation, EachFailureGivesNoMemoryAndLeaksNothing) {
-  const std::string text = "; lead\nlead = 1\n[a] ; note\nk=v\n\n[b]\n" + letters(1200) +
-                           "=x\r\nlast=" + letters(3000);
+  const std::string text =
+      "; lead\nlead = 1\n[a] ; note\nk=v\n\n[b]\n" + letters(1200) + "=x\r\nlast=" + letters(3000);
   iniReadReport report{};
   const Outcome whole =
       takeOutcome(iniFileParse(text.data(), text.size(), INI_READ_COMMENTS, &report), report);
