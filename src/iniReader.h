@@ -88,6 +88,28 @@ inline int iniReaderFail(iniReader *reader, int fault, std::size_t line) {
   return 0;
 }
 
+// memcpy() of `size` bytes. Most names and values are short: those are moved
+// in two overlapping words, without a call.
+inline void iniReaderCopy(char *to, const char *from, std::size_t size) {
+  if (size > 16) {
+    // Knowing the size to be at most INI_TEXT_MAX, GCC expands the copy inline
+    // as `rep movsq`, slower than the C library's memcpy(); the empty asm
+    // statement hides that bound from it.
+    __asm__("" : "+r"(size));
+    std::memcpy(to, from, size);
+  } else if (size >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + size - 8, from + size - 8, 8);
+  } else if (size >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + size - 4, from + size - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < size; ++i) {
+      to[i] = from[i];
+    }
+  }
+}
+
 // Stores a text of `length` bytes (trimmed at both ends) as the insert
 // routines would store it: cut to INI_TEXT_MAX, then trimmed again at the end.
 inline void iniReaderStore(iniReader *reader, char (&field)[INI_TEXT_MAX + 1], const char *text,
@@ -102,7 +124,7 @@ inline void iniReaderStore(iniReader *reader, char (&field)[INI_TEXT_MAX + 1], c
       reader->firstCutLine = reader->line;
     }
   }
-  std::memcpy(field, text, kept);
+  iniReaderCopy(field, text, kept);
   field[kept] = '\0';
 }
 
