@@ -176,13 +176,23 @@ enum {
   INI_FAULT_INVALID             /* an argument was not valid; line 0 */
 };
 
-/* Flag of iniFileParse() and iniFileRead(): keep each comment line as a
- * property whose name is the trimmed line and whose value is empty. */
+/* Flag of iniFileParse() and iniFileRead(): keep each comment line, where it
+ * stands, as a property whose name is the trimmed line and whose value is
+ * empty; the comment after a section header's `]` is kept the same way, as
+ * the first property of that section. */
 #define INI_READ_COMMENTS 1
 
 /*
  * iniFileParse: reads an INI text into a new handle, as docs/format.md
- * ("Reading") describes it. The sections and properties are made with
+ * ("Reading") describes it. In short: a UTF-8 byte order mark at the very
+ * start is skipped; a line ends at a line feed or at the end of the text and
+ * is trimmed of ASCII white space (so CRLF reads as LF); empty lines are
+ * skipped; a line beginning with `;` or `#` is a comment; `[name]` begins a
+ * section and may be followed by a comment only; any other line is a property
+ * `name = value`, split at its first `=`, both sides trimmed and the value
+ * taken verbatim. Properties before the first header go into a first section
+ * with the empty name. Nothing is merged: a repeated header or name adds a
+ * further section or property. The sections and properties are made with
  * iniSectionInsert() and iniPropertyInsert(), in the text's order, so a text
  * too long for a field is stored cut and trimmed as those routines store it;
  * that is no fault, but it is counted in the report. Afterwards the current
