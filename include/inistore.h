@@ -270,7 +270,9 @@ INISTORE_API int iniPropertySet(iniFile *ini, const char *name, const char *valu
  *        or currentProperty is NULL, or whose currentProperty is not in the
  *        list of its currentSection (the fields are public; the list is
  *        walked to make sure, so the call takes time linear in the length of
- *        the section).
+ *        the section). As for iniPropertyInsert(), currentSection itself is
+ *        not looked for in the handle's list: pointed at another handle's
+ *        section, the call removes from that section.
  *
  * Result: 1 when the property was removed. 0 for a NULL handle, no current
  * section, no current property or a current property of another list; then
