@@ -1,62 +1,77 @@
 #include <cerrno>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "inistore.h"
 
-// The checks read a field only up to its terminator, which strnlen() finds
-// within the field's INI_TEXT_MAX + 1 bytes or reports missing; every later
-// read of the field stays below that length.
+// A field is read up to its terminator and never past its INI_TEXT_MAX + 1
+// bytes. Where SSE2 is at hand its first kHeadBytes bytes, within which most
+// texts end, are read 16 at a time, and the bits of bytes after the terminator
+// are masked off before any test; the rest of a field goes to strnlen() and
+// memchr().
+
+constexpr std::size_t kRefused = INI_TEXT_MAX + 1;
 
 static bool isAsciiSpace(char c) {
   const auto byte = static_cast<unsigned char>(c);
   return byte <= ' ' && ((0x100003E00ULL >> byte) & 1U) != 0;
 }
 
-// The high bit of each byte of word that equals c; exact as to whether any
-// byte does, which is all it is used for.
-static std::uint64_t bytesEqual(std::uint64_t word, char c) {
-  const std::uint64_t ones = 0x0101010101010101ULL;
-  const std::uint64_t x = word ^ (ones * static_cast<unsigned char>(c));
-  return (x - ones) & ~x & (ones << 7);
+struct FieldScan {
+  std::size_t length;  // kRefused when the field holds no terminator
+  bool holds;          // the text holds a or b
+};
+
+#if defined(__SSE2__)
+constexpr std::size_t kHeadBytes = 32;
+
+static __m128i load16(const char *bytes) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes));
 }
 
-static std::uint64_t loadWord(const char *bytes) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
+// Bit i is set when byte i equals c.
+static unsigned bytesEqual(__m128i bytes, char c) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+}
+#else
+constexpr std::size_t kHeadBytes = 0;
+#endif
+
+static FieldScan scanField(const char (&field)[INI_TEXT_MAX + 1], char a, char b) {
+  unsigned hits = 0;
+#if defined(__SSE2__)
+  for (std::size_t at = 0; at < kHeadBytes; at += 16) {
+    const __m128i bytes = load16(field + at);
+    const unsigned ends = bytesEqual(bytes, '\0');
+    const unsigned found = bytesEqual(bytes, a) | bytesEqual(bytes, b);
+    if (ends != 0) {
+      const auto kept = static_cast<unsigned>(__builtin_ctz(ends));
+      return {at + kept, (hits | (found & ((1U << kept) - 1))) != 0};
+    }
+    hits |= found;
+  }
+#endif
+  const char *rest = field + kHeadBytes;
+  const std::size_t length = strnlen(rest, sizeof field - kHeadBytes);
+  return {length == sizeof field - kHeadBytes ? kRefused : kHeadBytes + length,
+          hits != 0 || std::memchr(rest, a, length) != nullptr ||
+              (a != b && std::memchr(rest, b, length) != nullptr)};
 }
 
-// True when text[0, length) holds a or b. Short texts, the common case, are
-// tested in two overlapping words; long ones with memchr().
-static bool holdsEither(const char *text, std::size_t length, char a, char b) {
-  if (length > 16) {
-    return std::memchr(text, a, length) != nullptr ||
-           (a != b && std::memchr(text, b, length) != nullptr);
+// The length of a field's text when it can be written as it is: terminated
+// within the field, without a or b, and neither beginning nor ending with
+// white space. kRefused otherwise.
+static std::size_t writableLength(const char (&field)[INI_TEXT_MAX + 1], char a, char b) {
+  const FieldScan scan = scanField(field, a, b);
+  if (scan.length == kRefused || scan.holds ||
+      (scan.length > 0 && (isAsciiSpace(field[0]) || isAsciiSpace(field[scan.length - 1])))) {
+    return kRefused;
   }
-  if (length >= 8) {
-    const std::uint64_t head = loadWord(text);
-    const std::uint64_t tail = loadWord(text + length - 8);
-    return (bytesEqual(head, a) | bytesEqual(head, b) | bytesEqual(tail, a) |
-            bytesEqual(tail, b)) != 0;
-  }
-  bool found = false;
-  for (std::size_t i = 0; i < length; ++i) {
-    found = found || text[i] == a || text[i] == b;
-  }
-  return found;
-}
-
-// The length of a field's text when it is terminated within the field and
-// neither begins nor ends with white space; INI_TEXT_MAX + 1 otherwise.
-static std::size_t plainLength(const char (&field)[INI_TEXT_MAX + 1]) {
-  const std::size_t length = strnlen(field, INI_TEXT_MAX + 1);
-  if (length > INI_TEXT_MAX ||
-      (length > 0 && (isAsciiSpace(field[0]) || isAsciiSpace(field[length - 1])))) {
-    return INI_TEXT_MAX + 1;
-  }
-  return length;
+  return scan.length;
 }
 
 static bool isCommentName(const char *name) { return name[0] == ';' || name[0] == '#'; }
@@ -78,16 +93,13 @@ static bool hasHeader(const iniSection *section, bool first) {
 // The bytes of the property's line, LF included; 0 when the property cannot
 // be written so that it reads back the same.
 static std::size_t propertyLineSize(const iniProperty *property) {
-  const std::size_t name = plainLength(property->name);
-  const std::size_t value = plainLength(property->value);
-  if (name > INI_TEXT_MAX || value > INI_TEXT_MAX || property->name[0] == '[' ||
-      holdsEither(property->value, value, '\n', '\n')) {
-    return 0;
-  }
+  const std::size_t value = writableLength(property->value, '\n', '\n');
   if (isCommentName(property->name)) {
-    return value == 0 && !holdsEither(property->name, name, '\n', '\n') ? name + 1 : 0;
+    const std::size_t name = writableLength(property->name, '\n', '\n');
+    return value == 0 && name != kRefused ? name + 1 : 0;
   }
-  return holdsEither(property->name, name, '\n', '=') ? 0 : name + value + 2;
+  const std::size_t name = writableLength(property->name, '\n', '=');
+  return name != kRefused && value != kRefused && property->name[0] != '[' ? name + value + 2 : 0;
 }
 
 // The bytes of the whole text, terminator excluded; 0 with ok false when some
@@ -100,8 +112,8 @@ static std::size_t textSize(const iniFile *ini, bool *ok) {
       ++size;
     }
     if (hasHeader(section, first)) {
-      const std::size_t name = plainLength(section->name);
-      if (name > INI_TEXT_MAX || holdsEither(section->name, name, '\n', ']')) {
+      const std::size_t name = writableLength(section->name, '\n', ']');
+      if (name == kRefused) {
         *ok = false;
         return 0;
       }
@@ -121,7 +133,24 @@ static std::size_t textSize(const iniFile *ini, bool *ok) {
   return size;
 }
 
-static char *put(char *out, const char *text) { return stpcpy(out, text); }
+// Appends the text of a field known to be terminated; end is the end of the
+// output. A text shorter than 16 bytes goes in one store of 16, while they
+// fit before end: the bytes after the text are written over later.
+static char *put(char *out, const char *end, const char (&field)[INI_TEXT_MAX + 1]) {
+#if defined(__SSE2__)
+  if (end - out >= 16) {
+    const __m128i bytes = load16(field);
+    const unsigned ends = bytesEqual(bytes, '\0');
+    if (ends != 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(out), bytes);
+      return out + __builtin_ctz(ends);
+    }
+  }
+#else
+  static_cast<void>(end);
+#endif
+  return stpcpy(out, field);
+}
 
 extern "C" char *iniFileFormat(const iniFile *ini, size_t *length) {
   if (ini == nullptr) {
@@ -140,6 +169,7 @@ extern "C" char *iniFileFormat(const iniFile *ini, size_t *length) {
     return nullptr;
   }
   char *out = text;
+  const char *end = text + size + 1;
   for (const iniSection *section = ini->firstSection; section != nullptr; section = section->next) {
     const bool first = section == ini->firstSection;
     if (!first) {
@@ -147,16 +177,16 @@ extern "C" char *iniFileFormat(const iniFile *ini, size_t *length) {
     }
     if (hasHeader(section, first)) {
       *out++ = '[';
-      out = put(out, section->name);
+      out = put(out, end, section->name);
       *out++ = ']';
       *out++ = '\n';
     }
     for (const iniProperty *property = section->firstProperty; property != nullptr;
          property = property->next) {
-      out = put(out, property->name);
+      out = put(out, end, property->name);
       if (!isCommentName(property->name)) {
         *out++ = '=';
-        out = put(out, property->value);
+        out = put(out, end, property->value);
       }
       *out++ = '\n';
     }
