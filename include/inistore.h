@@ -238,7 +238,10 @@ INISTORE_API char *iniFileFormat(const iniFile *ini, size_t *length);
  *         the link stays; a link that names no file yet makes that file, as
  *         open() with O_CREAT would. A path that names a directory, or ends
  *         with '/', is refused (EISDIR), and so is one that names anything
- *         else but a regular file (EINVAL), before anything is written.
+ *         else but a regular file (EINVAL), or a file that the process may
+ *         not write (EACCES, EROFS: what open() for writing would answer,
+ *         even when the directory may be written), before anything is
+ *         written.
  *
  * Mode and owner: a file that exists keeps its mode bits (set-id bits
  * included), so a file of mode 0600 stays unreadable to others; a new file

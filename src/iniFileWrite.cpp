@@ -14,7 +14,8 @@
 //   1. the text is made whole in memory first, so a refused handle touches
 //      no file;
 //   2. path is followed through symbolic links to the file it names, the
-//      target; a directory there is refused;
+//      target; a directory there is refused, and so is a file that the
+//      process may not write;
 //   3. the target's directory is opened, to be flushed at the end;
 //   4. "<target>.tmp-XXXXXX" is created beside the target, exclusively, with
 //      mode 0600, so no one reads the text while it is written;
@@ -90,6 +91,20 @@ bool followLinks(Paths *paths, Target *target) {
     std::memcpy(paths->target + base, paths->link, linkLength);
     paths->target[base + linkLength] = '\0';
   }
+}
+
+// A target may be replaced when it does not exist yet, or is a regular file
+// that the process may write: a save does not get round a file's own
+// permissions because its directory may be written.
+bool isReplaceable(const char *path, const Target &target) {
+  if (!target.exists) {
+    return true;
+  }
+  if (!S_ISREG(target.status.st_mode)) {
+    errno = S_ISDIR(target.status.st_mode) ? EISDIR : EINVAL;
+    return false;
+  }
+  return faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
 }
 
 // Opens the directory that holds path, for the final fsync().
@@ -254,12 +269,8 @@ extern "C" int iniFileWrite(const iniFile *ini, const char *path) {
   std::memcpy(paths->target, path, pathLength + 1);
   Target target{};
   int result = 0;
-  if (followLinks(paths, &target)) {
-    if (target.exists && !S_ISREG(target.status.st_mode)) {
-      errno = S_ISDIR(target.status.st_mode) ? EISDIR : EINVAL;
-    } else {
-      result = replace(paths, target, text, length);
-    }
+  if (followLinks(paths, &target) && isReplaceable(paths->target, target)) {
+    result = replace(paths, target, text, length);
   }
   const int error = errno;
   std::free(paths);

@@ -181,7 +181,7 @@ TEST_P(WriteFileMode, ReplacedFileKeepsItsMode) {
   EXPECT_EQ(stateOf(dir).size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, WriteFileMode, ::testing::Values(0600, 0644, 0640, 0400),
+INSTANTIATE_TEST_SUITE_P(Modes, WriteFileMode, ::testing::Values(0600, 0644, 0640, 0660),
                          [](const auto &info) {
                            std::ostringstream name;
                            name << "Mode0" << std::oct << info.param;
@@ -340,6 +340,26 @@ TEST_F(WriteFile, ReadOnlyDirectory) {
   // unprivileged user.
   const Outcome seen = saveInChild(
       geteuid() == 0 ? dropToNobody : +[] { return true; }, ini.get(), path);
+  EXPECT_EQ(seen.result, 0);
+  EXPECT_EQ(seen.error, EACCES);
+  EXPECT_EQ(stateOf(dir), before);
+}
+
+// A file its owner may not write is not replaced, though its directory may be
+// written.
+TEST_F(WriteFile, ReadOnlyFile) {
+  const std::string own = dir + "/own";
+  ASSERT_EQ(mkdir(own.c_str(), 0755), 0);
+  const std::string path = own + "/app.ini";
+  ASSERT_NO_FATAL_FAILURE(putFile(path, oldText, 0444));
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(own.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+  }
+  const auto before = stateOf(dir);
+  const Outcome seen = saveInChild(
+      root ? dropToNobody : +[] { return true; }, ini.get(), path);
   EXPECT_EQ(seen.result, 0);
   EXPECT_EQ(seen.error, EACCES);
   EXPECT_EQ(stateOf(dir), before);
