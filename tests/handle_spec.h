@@ -60,6 +60,18 @@ inline void expectHandle(const iniFile *ini, const HandleSpec &spec) {
   EXPECT_EQ(ini->lastSection, previous);
 }
 
+// The description of what the handle holds.
+inline HandleSpec specOf(const iniFile *ini) {
+  HandleSpec spec;
+  for (const iniSection *section = ini->firstSection; section != nullptr; section = section->next) {
+    spec.push_back({section->name, {}});
+    for (const iniProperty *p = section->firstProperty; p != nullptr; p = p->next) {
+      spec.back().properties.emplace_back(p->name, p->value);
+    }
+  }
+  return spec;
+}
+
 // The handle's text, or nothing when iniFileFormat() refuses it.
 inline std::optional<std::string> formatted(const iniFile *ini) {
   std::size_t length = 0;
