@@ -21,10 +21,12 @@ static bool isAsciiSpace(char c) {
   return byte <= ' ' && ((0x100003E00ULL >> byte) & 1U) != 0;
 }
 
+namespace {
 struct FieldScan {
   std::size_t length;  // kRefused when the field holds no terminator
   bool holds;          // the text holds a or b
 };
+}  // namespace
 
 #if defined(__SSE2__)
 constexpr std::size_t kHeadBytes = 32;

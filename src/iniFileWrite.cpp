@@ -29,10 +29,10 @@
 // A failure at steps 1 to 8 removes the temporary file and leaves the target
 // as it was; the errno of the failing step is kept through the clean-up.
 
-namespace {
-
 constexpr int kMaxLinks = 40;  // as the kernel's limit on links in one lookup
 constexpr char kSuffix[] = ".tmp-XXXXXX";
+
+namespace {
 
 // The paths a save works with, in one block: the target, a link's text while
 // it is followed, the temporary file's name.
@@ -47,9 +47,11 @@ struct Target {
   struct stat status;
 };
 
+}  // namespace
+
 // Length of the directory part of path, its final '/' included; 0 when path
 // has no '/'.
-std::size_t directoryLength(const char *path) {
+static std::size_t directoryLength(const char *path) {
   const char *slash = std::strrchr(path, '/');
   return slash == nullptr ? 0 : static_cast<std::size_t>(slash - path) + 1;
 }
@@ -57,7 +59,7 @@ std::size_t directoryLength(const char *path) {
 // Follows paths->target through symbolic links until it names no link, and
 // stats what it names there. A dangling link leaves the name it points at,
 // which the save then creates.
-bool followLinks(Paths *paths, Target *target) {
+static bool followLinks(Paths *paths, Target *target) {
   for (int links = 0;; ++links) {
     if (lstat(paths->target, &target->status) != 0) {
       if (errno != ENOENT) {
@@ -96,7 +98,7 @@ bool followLinks(Paths *paths, Target *target) {
 // A target may be replaced when it does not exist yet, or is a regular file
 // that the process may write: a save does not get round a file's own
 // permissions because its directory may be written.
-bool isReplaceable(const char *path, const Target &target) {
+static bool isReplaceable(const char *path, const Target &target) {
   if (!target.exists) {
     return true;
   }
@@ -108,7 +110,7 @@ bool isReplaceable(const char *path, const Target &target) {
 }
 
 // Opens the directory that holds path, for the final fsync().
-int openDirectory(char *path) {
+static int openDirectory(char *path) {
   const std::size_t length = directoryLength(path);
   if (length == 0) {
     return open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -124,7 +126,7 @@ int openDirectory(char *path) {
 // /proc/self/status, since umask() can only learn it by changing it for every
 // thread of the process at once; without that file the strictest usual
 // umask, 077, is assumed.
-mode_t newFileMode() {
+static mode_t newFileMode() {
   const mode_t fallback = 0600;
   const int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -156,7 +158,7 @@ mode_t newFileMode() {
   return 0666 & ~static_cast<mode_t>(umask);
 }
 
-bool writeAll(int fd, const char *text, std::size_t length) {
+static bool writeAll(int fd, const char *text, std::size_t length) {
   while (length > 0) {
     const ssize_t written = write(fd, text, length);
     if (written < 0) {
@@ -174,7 +176,7 @@ bool writeAll(int fd, const char *text, std::size_t length) {
 // Gives the temporary file the owner and group of the target when they
 // differ. A process that may not (EPERM) does not save: its file would put the
 // target's mode bits to work for another owner or group.
-bool keepOwner(int fd, const struct stat &target) {
+static bool keepOwner(int fd, const struct stat &target) {
   struct stat own {};
   if (fstat(fd, &own) != 0) {
     return false;
@@ -184,7 +186,7 @@ bool keepOwner(int fd, const struct stat &target) {
 }
 
 // Steps 5 to 7 on the temporary file.
-bool fillTemporary(int fd, const char *text, std::size_t length, const Target &target) {
+static bool fillTemporary(int fd, const char *text, std::size_t length, const Target &target) {
   if (!writeAll(fd, text, length) || (target.exists && !keepOwner(fd, target.status))) {
     return false;
   }
@@ -193,7 +195,7 @@ bool fillTemporary(int fd, const char *text, std::size_t length, const Target &t
 }
 
 // Steps 3 to 9, with the text made and the target found.
-int replace(Paths *paths, const Target &target, const char *text, std::size_t length) {
+static int replace(Paths *paths, const Target &target, const char *text, std::size_t length) {
   const int directory = openDirectory(paths->target);
   if (directory < 0) {
     return 0;
@@ -234,8 +236,6 @@ int replace(Paths *paths, const Target &target, const char *text, std::size_t le
   errno = error;
   return flushed ? 1 : 0;
 }
-
-}  // namespace
 
 extern "C" int iniFileWrite(const iniFile *ini, const char *path) {
   if (ini == nullptr || path == nullptr) {
