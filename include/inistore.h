@@ -192,8 +192,10 @@ INISTORE_API iniFile *iniFileRead(const char *path, int flags, iniReadReport *re
  * file and formatting it again gives the same sections and properties, not
  * the same bytes.
  *
- *   ini     the handle, only read; NULL is refused. Its records are read as
- *           they are, fields included: no field is read past its
+ *   ini     the handle, only read; NULL is refused. The sections are taken
+ *           from firstSection on and the properties from each section's
+ *           firstProperty on, by their next links; counts, last and current
+ *           pointers are not read. No field is read past its
  *           INI_TEXT_MAX + 1 bytes.
  *   length  receives the text's length in bytes, terminator excluded, on
  *           success; NULL when not wanted. Left alone on a refusal.
@@ -227,7 +229,8 @@ INISTORE_API char *iniFileFormat(const iniFile *ini, size_t *length);
  * fsync(), renamed over the target, and the directory is flushed with
  * fsync(). Another process that opens path sees the old text or the new one,
  * never a mixture, and so does anyone after a crash or a kill at any moment;
- * a killed save leaves only its temporary file behind. The file at path
+ * a killed save leaves only its temporary file behind. Saves to one path
+ * that run at once do not mix either: the last rename wins. The file at path
  * becomes a new file: other hard links to the old one keep the old text, and
  * extended attributes and ACLs are not carried over.
  *
@@ -254,8 +257,8 @@ INISTORE_API char *iniFileFormat(const iniFile *ini, size_t *length);
  * Result: 1 when the file at path holds the text and the rename is flushed.
  * 0 with errno set otherwise: EINVAL and ENOMEM as for iniFileFormat(), or
  * the errno of the step that failed (ENOENT for a missing directory, EACCES
- * or EROFS for one that cannot be written, ENOSPC or EDQUOT for a
- * full disk, EFBIG beyond RLIMIT_FSIZE when SIGXFSZ is ignored, EIO, EPERM,
+ * or EROFS for one that cannot be written, ENOSPC or EDQUOT for a full disk,
+ * EFBIG beyond RLIMIT_FSIZE when SIGXFSZ is ignored, EIO, EPERM,
  * ENAMETOOLONG, ELOOP, ...). On every such failure the temporary file has
  * been removed and the file at path is exactly as it was, with one
  * exception: when the final fsync() of the directory fails, the rename has
