@@ -151,7 +151,9 @@ static char *put(char *out, const char *end, const char (&field)[INI_TEXT_MAX + 
 #else
   static_cast<void>(end);
 #endif
-  return stpcpy(out, field);
+  const std::size_t length = std::strlen(field);
+  std::memcpy(out, field, length);
+  return out + length;
 }
 
 extern "C" char *iniFileFormat(const iniFile *ini, size_t *length) {
