@@ -263,8 +263,8 @@ INISTORE_API iniFile *iniFileRead(const char *path, int flags, iniReadReport *re
  * '#' and whose value is empty is a comment kept by the reader
  * (INI_READ_COMMENTS) and is written as its name alone. Blank lines, spacing
  * and comments that the handle does not hold are not in the text: reading a
- * file and formatting it again gives the same sections and properties, not
- * the same bytes.
+ * file and formatting it again gives the same sections, properties and kept
+ * comments, not the same bytes.
  *
  *   ini     the handle, only read; NULL is refused. The sections are taken
  *           from firstSection on and the properties from each section's
@@ -274,8 +274,11 @@ INISTORE_API iniFile *iniFileRead(const char *path, int flags, iniReadReport *re
  *   length  receives the text's length in bytes, terminator excluded, on
  *           success; NULL when not wanted. Left alone on a refusal.
  *
- * A handle is written only when every text in it reads back the same, so
- * these are refused, each for the reason given:
+ * The text is made to read back the same: iniFileParse() with
+ * INI_READ_COMMENTS gives the same sections and properties, in the same
+ * order, with the same names and values, and reports no cut text. A handle
+ * that could not come back so is refused whole, for any of these, each for
+ * the reason given:
  *   - a name or value with no terminator within its INI_TEXT_MAX + 1 bytes
  *     (the records are public and may have been written directly);
  *   - a name or value that holds a LF (it would end the line), or begins or
