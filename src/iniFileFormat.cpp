@@ -151,7 +151,7 @@ static char *put(char *out, const char *end, const char (&field)[INI_TEXT_MAX + 
 #else
   static_cast<void>(end);
 #endif
-  const std::size_t length = std::strlen(field);
+  const std::size_t length = strnlen(field, sizeof field);
   std::memcpy(out, field, length);
   return out + length;
 }
