@@ -9,7 +9,7 @@
 
 #include "alloc_hook.h"
 #include "file_image.h"
-#include "handle_spec.h"
+#include "handle_contents.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ const std::string kBom = "\xEF\xBB\xBF";
 
 struct FormatCase {
   const char *label;
-  HandleSpec handle;
+  HandleContents handle;
   std::string text;
 };
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "handle_spec.h"
+#include "handle_contents.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ const std::string k1000(INI_TEXT_MAX, 'z');
 
 struct HandleCase {
   const char *label;
-  HandleSpec handle;
+  HandleContents handle;
 };
 
 void PrintTo(const HandleCase &c, std::ostream *os) { *os << c.label; }
@@ -97,7 +97,7 @@ TEST_P(TextRoundTrip, FormattedAndReadAgainGivesTheSameHandle) {
   Handle second = parse(*text, &report);
   ASSERT_TRUE(second) << *text;
   expectReadWhole(report);
-  expectHandle(second.get(), specOf(first.get()));
+  expectHandle(second.get(), contentsOf(first.get()));
   EXPECT_EQ(formatted(second.get()), text);
 }
 

@@ -20,7 +20,7 @@
 #include <utility>
 
 #include "alloc_hook.h"
-#include "handle_spec.h"
+#include "handle_contents.h"
 
 namespace {
 
@@ -413,7 +413,7 @@ TEST_F(WriteFile, AllocationFailures) {
 // whole, and at most the killed save's temporary file lies beside it, named
 // after the target.
 TEST_F(WriteFile, KilledSaveLeavesOneWholeText) {
-  HandleSpec big;
+  HandleContents big;
   for (int s = 0; s < 20; ++s) {
     big.push_back({"section " + std::to_string(s), {}});
     for (int p = 0; p < 20; ++p) {

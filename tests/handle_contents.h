@@ -1,8 +1,8 @@
 // Handles described as plain lists of sections, for the tests of the writer
 // and of the round trip: a handle made from a description, a check of a
 // handle against one, and the formatted text of a handle as a string.
-#ifndef INISTORE_TESTS_HANDLE_SPEC_H
-#define INISTORE_TESTS_HANDLE_SPEC_H
+#ifndef INISTORE_TESTS_HANDLE_CONTENTS_H
+#define INISTORE_TESTS_HANDLE_CONTENTS_H
 
 #include <cstdlib>
 #include <memory>
@@ -12,11 +12,11 @@
 
 #include "test_support.h"
 
-struct SectionSpec {
+struct SectionContents {
   std::string name;
   Pairs properties;
 };
-using HandleSpec = std::vector<SectionSpec>;
+using HandleContents = std::vector<SectionContents>;
 
 struct HandleRelease {
   void operator()(iniFile *ini) const { iniFileRelease(ini); }
@@ -25,13 +25,13 @@ using Handle = std::unique_ptr<iniFile, HandleRelease>;
 
 // A handle holding the description's texts as they are; the texts must be
 // ones that the inserts keep unchanged (no cut, no white space at the ends).
-inline Handle makeHandle(const HandleSpec &spec) {
+inline Handle makeHandle(const HandleContents &contents) {
   Handle ini(iniFileCreate());
   if (!ini) {
     ADD_FAILURE() << "iniFileCreate";
     return ini;
   }
-  for (const SectionSpec &section : spec) {
+  for (const SectionContents &section : contents) {
     EXPECT_EQ(iniSectionInsert(ini.get(), section.name.c_str()), 1);
     EXPECT_EQ(ini->currentSection->name, section.name);
     for (const auto &[name, value] : section.properties) {
@@ -43,12 +43,12 @@ inline Handle makeHandle(const HandleSpec &spec) {
 
 // Checks the handle's sections, in both directions, and each one's
 // properties against the description.
-inline void expectHandle(const iniFile *ini, const HandleSpec &spec) {
+inline void expectHandle(const iniFile *ini, const HandleContents &contents) {
   ASSERT_NE(ini, nullptr);
-  ASSERT_EQ(ini->sectionCount, static_cast<int32_t>(spec.size()));
+  ASSERT_EQ(ini->sectionCount, static_cast<int32_t>(contents.size()));
   const iniSection *section = ini->firstSection;
   const iniSection *previous = nullptr;
-  for (const SectionSpec &expected : spec) {
+  for (const SectionContents &expected : contents) {
     ASSERT_NE(section, nullptr);
     EXPECT_EQ(section->prev, previous);
     EXPECT_EQ(section->name, expected.name);
@@ -61,15 +61,15 @@ inline void expectHandle(const iniFile *ini, const HandleSpec &spec) {
 }
 
 // The description of what the handle holds.
-inline HandleSpec specOf(const iniFile *ini) {
-  HandleSpec spec;
+inline HandleContents contentsOf(const iniFile *ini) {
+  HandleContents contents;
   for (const iniSection *section = ini->firstSection; section != nullptr; section = section->next) {
-    spec.push_back({section->name, {}});
+    contents.push_back({section->name, {}});
     for (const iniProperty *p = section->firstProperty; p != nullptr; p = p->next) {
-      spec.back().properties.emplace_back(p->name, p->value);
+      contents.back().properties.emplace_back(p->name, p->value);
     }
   }
-  return spec;
+  return contents;
 }
 
 // The handle's text, or nothing when iniFileFormat() refuses it.
