@@ -1,0 +1,33 @@
+# Runs examples/edit_server.c on an existing file, a missing file and a file
+# with a fault, and checks what it prints and what it leaves.
+#   cmake -DEXAMPLE=<inistore_edit_example> -DDIR=<scratch directory> -P edit_example.cmake
+
+cmake_minimum_required(VERSION 3.25)
+
+set(file "${DIR}/server.ini")
+file(REMOVE_RECURSE "${DIR}")
+file(MAKE_DIRECTORY "${DIR}")
+
+function(run expected_status expected_out expected_err expected_file)
+  execute_process(COMMAND "${EXAMPLE}" "${file}" RESULT_VARIABLE status OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err)
+  file(READ "${file}" left)
+  foreach(what status out err left)
+    set(want "${expected_${what}}")
+    if(what STREQUAL "left")
+      set(want "${expected_file}")
+    endif()
+    if(NOT "${${what}}" STREQUAL "${want}")
+      message(FATAL_ERROR "${what}: got [${${what}}], expected [${want}]")
+    endif()
+  endforeach()
+endfunction()
+
+file(WRITE "${file}" "; settings\n[server]\nhost = example.org\nport = 80\n")
+run(0 "host = example.org\nport = 8081\n" "" "; settings\n\n[server]\nhost=example.org\nport=8081\n")
+
+file(REMOVE "${file}")
+run(0 "port = 8081\n" "" "[server]\nport=8081\n")
+
+file(WRITE "${file}" "[server]\n[client\n")
+run(2 "" "${file}:2: section header without ']'\n" "[server]\n[client\n")
