@@ -146,32 +146,106 @@ INISTORE_API int iniAllTrim(char *text);
 
 /* ---- Reading ------------------------------------------------------------ */
 
-/* READER-CONTRACT: the report's fields, the faults and the flag. */
+/*
+ * The report of a read, filled by iniFileParse() and iniFileRead() when the
+ * caller passes one. Every field is written on every call.
+ */
 typedef struct iniReadReport {
-  size_t line;         /* the first line at fault, counted from 1; 0 for none */
-  int fault;           /* INI_FAULT_NONE when the text was read whole */
-  size_t cutTexts;     /* section names, names and values longer than INI_TEXT_MAX, stored cut */
-  size_t firstCutLine; /* the line of the first of them; 0 for none */
+  size_t line;         /* the line at fault, counted from 1; 0 on success and
+                          for INI_FAULT_NO_MEMORY, INI_FAULT_IO, INI_FAULT_INVALID */
+  int fault;           /* one of the INI_FAULT_ values; INI_FAULT_NONE when the
+                          text was read whole */
+  size_t cutTexts;     /* section names, names and values longer than INI_TEXT_MAX
+                          once trimmed, stored cut; 0 when the read failed */
+  size_t firstCutLine; /* the line of the first of them; 0 for none and when the
+                          read failed */
 } iniReadReport;
 
+/* Why a read gave NULL, in iniReadReport.fault. The first four are faults of
+ * the text: the read stops at the first line that has one. A line that holds
+ * a NUL byte is reported as INI_FAULT_NUL, whatever else is wrong with it. */
 enum {
-  INI_FAULT_NONE,
-  INI_FAULT_NO_EQUALS,
-  INI_FAULT_UNCLOSED_SECTION,
-  INI_FAULT_TEXT_AFTER_SECTION,
-  INI_FAULT_NUL,
-  INI_FAULT_NO_MEMORY,
-  INI_FAULT_IO,
-  INI_FAULT_INVALID
+  INI_FAULT_NONE,               /* no fault: the handle was returned */
+  INI_FAULT_NO_EQUALS,          /* a property line without `=` */
+  INI_FAULT_UNCLOSED_SECTION,   /* a line beginning with `[` that has no `]` */
+  INI_FAULT_TEXT_AFTER_SECTION, /* after a header's `]`, text that is neither
+                                   white space nor a comment */
+  INI_FAULT_NUL,                /* a NUL byte in the line */
+  INI_FAULT_NO_MEMORY,          /* the heap gave nothing; line 0 */
+  INI_FAULT_IO,                 /* the file could not be opened or read; line 0 */
+  INI_FAULT_INVALID             /* an argument was not valid; line 0 */
 };
 
+/* Flag of iniFileParse() and iniFileRead(): keep each comment line, where it
+ * stands, as a property whose name is the trimmed line and whose value is
+ * empty; the comment after a section header's `]` is kept the same way, as
+ * the first property of that section. */
 #define INI_READ_COMMENTS 1
 
-/* READER-CONTRACT: iniFileParse */
+/*
+ * iniFileParse: reads an INI text into a new handle, as docs/format.md
+ * ("Reading") describes it. In short: a UTF-8 byte order mark at the very
+ * start is skipped; a line ends at a line feed or at the end of the text and
+ * is trimmed of ASCII white space (so CRLF reads as LF); empty lines are
+ * skipped; a line beginning with `;` or `#` is a comment; `[name]` begins a
+ * section and may be followed by a comment only; any other line is a property
+ * `name = value`, split at its first `=`, both sides trimmed and the value
+ * taken verbatim. Properties before the first header go into a first section
+ * with the empty name. Nothing is merged: a repeated header or name adds a
+ * further section or property. The sections and properties are made with
+ * iniSectionInsert() and iniPropertyInsert(), in the text's order, so a text
+ * too long for a field is stored cut and trimmed as those routines store it;
+ * that is no fault, but it is counted in the report. Afterwards the current
+ * section is the last section and the current property the last property of
+ * that section (NULL when it has none); both are NULL for a text without
+ * sections or properties. No buffer as long as a line is ever taken: beyond
+ * the handle the read uses a fixed amount of stack.
+ *
+ *   text    the text, only read: exactly `length` bytes of it, never one past
+ *           them. It need not be terminated and may hold any byte; a NUL is a
+ *           fault. NULL is accepted only with a length of 0 (an empty text).
+ *   length  the number of bytes of text.
+ *   flags   0, or INI_READ_COMMENTS to keep comment lines; any other bit is
+ *           refused.
+ *   report  filled with the outcome (see iniReadReport); NULL when the caller
+ *           wants none.
+ *
+ * Result: the handle, owned by the caller until iniFileRelease(), with
+ * report->fault INI_FAULT_NONE and the cut texts counted. NULL when the read
+ * failed; then every block taken has been given back, nothing of the text is
+ * kept, and the report says why:
+ *   - a fault of the text (INI_FAULT_NO_EQUALS, INI_FAULT_UNCLOSED_SECTION,
+ *     INI_FAULT_TEXT_AFTER_SECTION, INI_FAULT_NUL) with the line that holds
+ *     it, the first such line of the text; errno is EBADMSG;
+ *   - INI_FAULT_NO_MEMORY when the heap gave nothing; errno is ENOMEM;
+ *   - INI_FAULT_INVALID for a NULL text with a length above 0 or a flag that
+ *     is not known; errno is EINVAL.
+ * errno is meaningful only when NULL is returned.
+ */
 INISTORE_API iniFile *iniFileParse(const char *text, size_t length, int flags,
                                    iniReadReport *report);
 
-/* READER-CONTRACT: iniFileRead */
+/*
+ * iniFileRead: reads the file at a path into a new handle, exactly as
+ * iniFileParse() reads a text holding the file's bytes. The file is read from
+ * its start to its end in blocks of a fixed size, so it may be of any size and
+ * need not be a regular file: pipes, terminals and other streams are read up
+ * to their end of file. The read stops at the first fault of the text,
+ * without reading on: `iniFileRead("/dev/zero", 0, &report)` ends at once
+ * with INI_FAULT_NUL on line 1. Reads interrupted by a signal are made again.
+ * The file is closed before the call returns. Takes one block of 64 KiB from
+ * the heap for the reads, given back before the call returns.
+ *
+ *   path    the file's path, only read; NULL is refused.
+ *   flags   as for iniFileParse().
+ *   report  as for iniFileParse(); NULL when the caller wants none.
+ *
+ * Result: the handle, as for iniFileParse(). NULL for the outcomes of
+ * iniFileParse(), and also for INI_FAULT_IO (line 0) when the file could not
+ * be opened or a read failed (a directory is opened but cannot be read); then
+ * errno is that of the failing open() or read(), such as ENOENT, EACCES or
+ * EISDIR. A NULL path is INI_FAULT_INVALID with errno EINVAL.
+ */
 INISTORE_API iniFile *iniFileRead(const char *path, int flags, iniReadReport *report);
 
 /* ---- Writing ------------------------------------------------------------ */

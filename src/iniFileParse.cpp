@@ -1,9 +1,21 @@
 #include <cerrno>
 
+#include "iniReader.h"
 #include "inistore.h"
 
-// Placeholder until the routine is written: refuses every call.
-extern "C" iniFile *iniFileParse(const char *, size_t, int, iniReadReport *) {
-  errno = ENOSYS;
-  return nullptr;
+extern "C" iniFile *iniFileParse(const char *text, size_t length, int flags,
+                                 iniReadReport *report) {
+  if ((text == nullptr && length > 0) || (flags & ~INI_READ_COMMENTS) != 0) {
+    return iniReaderRefuse(report, INI_FAULT_INVALID, EINVAL);
+  }
+  iniFile *ini = iniFileCreate();
+  if (ini == nullptr) {
+    return iniReaderRefuse(report, INI_FAULT_NO_MEMORY, ENOMEM);
+  }
+  iniReader reader;
+  iniReaderBegin(&reader, ini, flags);
+  if (length == 0 || iniReaderFeed(&reader, text, length) != 0) {
+    iniReaderEnd(&reader);
+  }
+  return iniReaderResult(&reader, report);
 }

@@ -13,10 +13,33 @@
     }                                                                 \
   } while (0)
 
+/* The reader, called from C: a text read whole, a fault with its line, a
+ * file that is missing. */
+static int readFromC(void) {
+  static const char text[] = "[server]\r\nhost = example.org\n; dropped\nport=8080";
+  iniReadReport report;
+  iniFile *ini = iniFileParse(text, sizeof text - 1, 0, &report);
+
+  CHECK(ini != NULL && report.fault == INI_FAULT_NONE && report.cutTexts == 0);
+  CHECK(ini->sectionCount == 1 && ini->currentSection->propertyCount == 2);
+  CHECK(strcmp(ini->currentSection->firstProperty->value, "example.org") == 0);
+  CHECK(strcmp(ini->currentProperty->name, "port") == 0);
+  CHECK(iniFileRelease(ini) == 1);
+
+  CHECK(iniFileParse("[a]\nno equals", 13, INI_READ_COMMENTS, &report) == NULL);
+  CHECK(report.fault == INI_FAULT_NO_EQUALS && report.line == 2);
+
+  CHECK(iniFileRead("/nonexistent/inistore.ini", 0, &report) == NULL);
+  CHECK(report.fault == INI_FAULT_IO && report.line == 0);
+  return 0;
+}
+
 int main(void) {
   char text[] = "  trimmed  ";
   iniFile *ini = iniFileCreate();
   const iniProperty *property;
+
+  CHECK(readFromC() == 0);
 
   CHECK(ini != NULL);
   CHECK(iniAllTrim(text) == 1 && strcmp(text, "trimmed") == 0);

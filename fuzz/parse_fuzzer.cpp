@@ -1,0 +1,256 @@
+// Differential fuzzer of the reader: parses its input as an INI text and
+// compares the handle and the report with a plain model of the dialect, built
+// here with std::string; then feeds the same text to the line processor in
+// pieces of fuzzer-chosen sizes and requires the very same outcome.
+//
+// Input: an options byte, a second byte, then the text.
+//   options bit 0     INI_READ_COMMENTS
+//   options bit 1     the parse's allocation number (second byte % 32) + 1
+//                     fails; the outcome is then INI_FAULT_NO_MEMORY exactly
+//                     when the parse makes that many allocations
+//   options bits 2-7  with the second byte, the seed of the piece sizes
+// Every text is handed over in a block of exactly its length, every piece in
+// a block of its own, so AddressSanitizer reports any read past one.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "alloc_hook.h"
+#include "iniReader.h"
+#include "inistore.h"
+
+namespace {
+
+[[noreturn]] void fail(const char *what) {
+  std::fprintf(stderr, "inistore parse fuzzer: %s\n", what);
+  std::abort();
+}
+
+#define CHECK(condition) \
+  do {                   \
+    if (!(condition)) {  \
+      fail(#condition);  \
+    }                    \
+  } while (0)
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+using Sections = std::vector<std::pair<std::string, Pairs>>;
+
+struct Outcome {
+  int fault = INI_FAULT_NONE;
+  std::size_t line = 0;
+  std::size_t cutTexts = 0;
+  std::size_t firstCutLine = 0;
+  Sections sections;
+
+  bool operator==(const Outcome &o) const {
+    return fault == o.fault && line == o.line && cutTexts == o.cutTexts &&
+           firstCutLine == o.firstCutLine && sections == o.sections;
+  }
+};
+
+// ---- the model -------------------------------------------------------------
+
+const char *const kSpaces = " \t\n\v\f\r";
+
+std::string trim(const std::string &text) {
+  const std::size_t first = text.find_first_not_of(kSpaces);
+  if (first == std::string::npos) {
+    return "";
+  }
+  return text.substr(first, text.find_last_not_of(kSpaces) - first + 1);
+}
+
+bool isComment(char c) { return c == ';' || c == '#'; }
+
+struct Model {
+  Outcome outcome;
+  std::size_t allocations = 1;  // the handle
+  std::size_t line = 0;
+
+  std::string store(const std::string &text) {
+    if (text.size() <= INI_TEXT_MAX) {
+      return text;
+    }
+    if (outcome.cutTexts++ == 0) {
+      outcome.firstCutLine = line;
+    }
+    const std::string kept = text.substr(0, INI_TEXT_MAX);
+    const std::size_t last = kept.find_last_not_of(kSpaces);
+    return last == std::string::npos ? "" : kept.substr(0, last + 1);
+  }
+  void section(const std::string &name) {
+    outcome.sections.emplace_back(store(name), Pairs{});
+    ++allocations;
+  }
+  void property(const std::string &name, const std::string &value) {
+    if (outcome.sections.empty()) {
+      section("");
+    }
+    std::string storedName = store(name);
+    outcome.sections.back().second.emplace_back(std::move(storedName), store(value));
+    ++allocations;
+  }
+  void fault(int fault) { outcome = Outcome{fault, line, 0, 0, {}}; }
+};
+
+// The dialect as docs/format.md states it, line by line.
+Model model(std::string text, int flags) {
+  Model m;
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    text.erase(0, 3);
+  }
+  std::size_t start = 0;
+  for (m.line = 1;; ++m.line) {
+    const std::size_t feed = text.find('\n', start);
+    const std::string raw = text.substr(start, feed == std::string::npos ? feed : feed - start);
+    const std::string line = trim(raw);
+    if (raw.find('\0') != std::string::npos) {
+      m.fault(INI_FAULT_NUL);
+      return m;
+    }
+    if (line.empty()) {
+    } else if (isComment(line[0])) {
+      if ((flags & INI_READ_COMMENTS) != 0) {
+        m.property(line, "");
+      }
+    } else if (line[0] == '[') {
+      const std::size_t close = line.find(']');
+      if (close == std::string::npos) {
+        m.fault(INI_FAULT_UNCLOSED_SECTION);
+        return m;
+      }
+      const std::string note = trim(line.substr(close + 1));
+      if (!note.empty() && !isComment(note[0])) {
+        m.fault(INI_FAULT_TEXT_AFTER_SECTION);
+        return m;
+      }
+      m.section(trim(line.substr(1, close - 1)));
+      if (!note.empty() && (flags & INI_READ_COMMENTS) != 0) {
+        m.property(note, "");
+      }
+    } else {
+      const std::size_t equals = line.find('=');
+      if (equals == std::string::npos) {
+        m.fault(INI_FAULT_NO_EQUALS);
+        return m;
+      }
+      m.property(trim(line.substr(0, equals)), trim(line.substr(equals + 1)));
+    }
+    if (feed == std::string::npos) {
+      return m;
+    }
+    start = feed + 1;
+  }
+}
+
+// ---- the library -------------------------------------------------------------
+
+bool fieldHolds(const char (&field)[INI_TEXT_MAX + 1]) {
+  return std::memchr(field, '\0', sizeof field) != nullptr;
+}
+
+// The outcome of a read, checking the lists both ways and the current
+// section and property on the way; releases the handle.
+Outcome take(iniFile *ini, const iniReadReport &report) {
+  Outcome outcome{report.fault, report.line, report.cutTexts, report.firstCutLine, {}};
+  CHECK((ini == nullptr) == (report.fault != INI_FAULT_NONE));
+  if (ini == nullptr) {
+    CHECK(report.cutTexts == 0 && report.firstCutLine == 0);
+    return outcome;
+  }
+  CHECK(report.line == 0);
+  const iniSection *previousSection = nullptr;
+  std::int32_t sections = 0;
+  for (const iniSection *s = ini->firstSection; s != nullptr; s = s->next) {
+    CHECK(s->prev == previousSection);
+    CHECK(fieldHolds(s->name));
+    Pairs pairs;
+    const iniProperty *previous = nullptr;
+    for (const iniProperty *p = s->firstProperty; p != nullptr; p = p->next) {
+      CHECK(p->prev == previous);
+      CHECK(fieldHolds(p->name) && fieldHolds(p->value));
+      pairs.emplace_back(p->name, p->value);
+      previous = p;
+    }
+    CHECK(s->lastProperty == previous);
+    CHECK(s->propertyCount == static_cast<std::int32_t>(pairs.size()));
+    outcome.sections.emplace_back(s->name, std::move(pairs));
+    previousSection = s;
+    ++sections;
+  }
+  CHECK(ini->lastSection == previousSection);
+  CHECK(ini->sectionCount == sections);
+  CHECK(ini->currentSection == ini->lastSection);
+  CHECK(ini->currentProperty ==
+        (ini->lastSection != nullptr ? ini->lastSection->lastProperty : nullptr));
+  CHECK(iniFileRelease(ini) == 1);
+  return outcome;
+}
+
+// The text fed to the line processor in pieces whose sizes come from seed.
+Outcome readInPieces(const std::string &text, int flags, std::uint32_t seed) {
+  iniFile *ini = iniFileCreate();
+  CHECK(ini != nullptr);
+  iniReader reader;
+  iniReaderBegin(&reader, ini, flags);
+  std::uint32_t state = seed * 2654435761U + 1;
+  const std::size_t largest = 1 + seed % 97;
+  bool going = true;
+  for (std::size_t at = 0; going && at < text.size();) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    const std::size_t size = std::min(text.size() - at, std::size_t{state % (largest + 1)});
+    const std::vector<char> piece(text.begin() + at, text.begin() + at + size);
+    going = iniReaderFeed(&reader, piece.data(), piece.size()) != 0;
+    at += size;
+  }
+  if (going) {
+    iniReaderEnd(&reader);
+  }
+  iniReadReport report{};
+  return take(iniReaderResult(&reader, &report), report);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  if (size < 2) {
+    return 0;
+  }
+  const int flags = (data[0] & 1) != 0 ? INI_READ_COMMENTS : 0;
+  const bool failAllocation = (data[0] & 2) != 0;
+  const std::size_t failing = 1 + data[1] % 32;  // 1-based, of the parse's allocations
+  const std::uint32_t seed = static_cast<std::uint32_t>(data[0] >> 2) << 8 | data[1];
+  const std::string text(reinterpret_cast<const char *>(data) + 2, size - 2);
+
+  const Model expected = model(text, flags);
+  const std::size_t lines =
+      1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+
+  alloc_hook::reset();
+  const std::vector<char> block(text.begin(), text.end());
+  if (failAllocation) {
+    alloc_hook::failAfter(failing - 1);
+  }
+  iniReadReport report{};
+  const Outcome whole = take(iniFileParse(block.data(), block.size(), flags, &report), report);
+  alloc_hook::cancelFailure();
+  CHECK(alloc_hook::live() == 0);
+  CHECK(whole.line <= lines);
+  if (failAllocation && failing <= expected.allocations) {
+    CHECK(whole == (Outcome{INI_FAULT_NO_MEMORY, 0, 0, 0, {}}));
+  } else {
+    CHECK(whole == expected.outcome);
+  }
+
+  CHECK(readInPieces(text, flags, seed) == expected.outcome);
+  CHECK(alloc_hook::live() == 0);
+  return 0;
+}
