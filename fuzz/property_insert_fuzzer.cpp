@@ -10,7 +10,25 @@
 //   5     add a section named by a text 6  insert with the allocation failing
 //   7     insert one text as name and value through the same pointer
 //   8     add a section with the allocation failing
-// Opcodes are taken modulo 9.
+//   9     find a section by a name      10  find a property of the current
+//                                           section by a name
+//   11    set a property by a name to a text; operand byte: bit 0 a NULL
+//         value, bit 1 the allocation failing
+//   12    remove the current property   13  remove the current section
+//   14    make property (byte % (count + 1)) of all sections, in order,
+//         current; the last choice is none
+//   15    set with name and value taken from the handle's own fields: three
+//         bytes pick the name's field, the value's field and an offset in it
+//   16    point the current section, then the current property, at records
+//         of a second handle (byte bit 0: its first or last section) and
+//         check that both removals refuse
+// Opcodes are taken modulo 17.
+// A name (opcodes 9 to 11) is a choice byte and a flags byte: the choice
+// picks one of the sections (9) or of the current section's properties (10,
+// 11), the last choice a text that follows. The flags change the name picked:
+// bit 0 swaps the case of its ASCII letters, bit 1 puts white space before
+// it and bit 2 after it, bit 3 swaps bytes 0xC0 to 0xFE by 0x20 (a Latin-1
+// case, which must not match) and bit 4 appends an 'x'.
 // A text is a kind byte k. If k < 0x80, k literal bytes follow. Otherwise a
 // head of (k & 7) literal bytes, a run of (little-endian 16-bit % 4097)
 // copies of one fill byte, and a tail of ((k >> 3) & 15) literal bytes.
@@ -224,15 +242,17 @@ void checkFile(const iniFile *ini, const Model &model) {
 
 // Inserts and checks the result, the allocation made and, for a refusal,
 // that nothing changed; on success records the new property in the model.
-void insert(iniFile *ini, Model &model, char *name, char *value, const std::string *nameText,
-            const std::string *valueText, bool failAllocation) {
+void insert(iniFile *ini, Model &model, const char *name, const char *value,
+            const std::string *nameText, const std::string *valueText, bool failAllocation,
+            bool viaSet = false) {
   const bool refused = name == nullptr || model.current < 0 || failAllocation;
   const FileImage before(ini);
   const std::size_t calls = alloc_hook::calls();
   if (failAllocation) {
     alloc_hook::failAfter(0);
   }
-  const int result = iniPropertyInsert(ini, name, value);
+  const int result =
+      viaSet ? iniPropertySet(ini, name, value) : iniPropertyInsert(ini, name, value);
   const std::size_t allocations = alloc_hook::calls() - calls;
   alloc_hook::cancelFailure();
   if (refused) {
@@ -247,6 +267,220 @@ void insert(iniFile *ini, Model &model, char *name, char *value, const std::stri
   model.sections[model.current].properties.push_back(
       {ini->currentProperty, stored(*nameText), valueText != nullptr ? stored(*valueText) : ""});
   model.currentProperty = ini->currentProperty;
+}
+
+unsigned char asciiLower(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte + ('a' - 'A')) : byte;
+}
+
+// Whether a stored name equals what the library keeps of a name handed to it,
+// A to Z equal to a to z and every other byte only to itself.
+bool sameName(const std::string &storedName, const std::string &nameText) {
+  const std::string key = stored(nameText);
+  if (key.size() != storedName.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    if (asciiLower(key[i]) != asciiLower(storedName[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+int propertyNamed(const ModelSection &section, const std::string &nameText) {
+  for (std::size_t i = 0; i < section.properties.size(); ++i) {
+    if (sameName(section.properties[i].name, nameText)) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+// A name for opcodes 9 to 11, as the header comment describes.
+bool chooseName(Input &input, const Model &model, bool ofSections, std::string &out) {
+  std::uint8_t choice = 0, flags = 0;
+  if (!input.byte(choice) || !input.byte(flags)) {
+    return false;
+  }
+  std::vector<const std::string *> names;
+  if (ofSections) {
+    for (const ModelSection &section : model.sections) {
+      names.push_back(&section.name);
+    }
+  } else if (model.current >= 0) {
+    for (const ModelProperty &property : model.sections[model.current].properties) {
+      names.push_back(&property.name);
+    }
+  }
+  const std::size_t pick = choice % (names.size() + 1);
+  if (pick == names.size()) {
+    if (!input.text(out)) {
+      return false;
+    }
+  } else {
+    out = *names[pick];
+  }
+  for (char &c : out) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool letter = (byte | 0x20U) >= 'a' && (byte | 0x20U) <= 'z';
+    const bool latin1Letter = byte >= 0xC0 && byte != 0xDF && byte != 0xFF;
+    if (((flags & 1) != 0 && letter) || ((flags & 8) != 0 && latin1Letter)) {
+      c = static_cast<char>(byte ^ 0x20U);
+    }
+  }
+  if ((flags & 2) != 0) {
+    out.insert(0, " \t");
+  }
+  if ((flags & 4) != 0) {
+    out += "\r\n ";
+  }
+  if ((flags & 16) != 0) {
+    out += 'x';
+  }
+  return true;
+}
+
+void findSection(iniFile *ini, Model &model, const char *name, const std::string &nameText) {
+  int match = -1;
+  for (std::size_t i = 0; i < model.sections.size() && match < 0; ++i) {
+    if (sameName(model.sections[i].name, nameText)) {
+      match = static_cast<int>(i);
+    }
+  }
+  const FileImage before(ini);
+  const std::size_t calls = alloc_hook::calls();
+  const int result = iniSectionFind(ini, name);
+  CHECK(alloc_hook::calls() == calls);
+  if (match < 0) {
+    CHECK(result == 0);
+    CHECK(before.unchanged());
+    return;
+  }
+  CHECK(result == 1);
+  model.current = match;
+  model.currentProperty = nullptr;
+}
+
+void findProperty(iniFile *ini, Model &model, const char *name, const std::string &nameText) {
+  const int match = model.current < 0 ? -1 : propertyNamed(model.sections[model.current], nameText);
+  const FileImage before(ini);
+  const std::size_t calls = alloc_hook::calls();
+  const int result = iniPropertyFind(ini, name);
+  CHECK(alloc_hook::calls() == calls);
+  if (match < 0) {
+    CHECK(result == 0);
+    CHECK(before.unchanged());
+    return;
+  }
+  CHECK(result == 1);
+  model.currentProperty = model.sections[model.current].properties[match].record;
+}
+
+// A set that replaces a value allocates nothing, even with the allocation set
+// to fail; otherwise it must behave as an insert. The texts are the caller's
+// as they were before the call.
+void set(iniFile *ini, Model &model, const char *name, const char *value,
+         const std::string &nameText, const std::string *valueText, bool failAllocation) {
+  const int match = model.current < 0 ? -1 : propertyNamed(model.sections[model.current], nameText);
+  if (match < 0) {
+    insert(ini, model, name, value, &nameText, valueText, failAllocation, true);
+    return;
+  }
+  const std::size_t calls = alloc_hook::calls();
+  if (failAllocation) {
+    alloc_hook::failAfter(0);
+  }
+  const int result = iniPropertySet(ini, name, value);
+  CHECK(alloc_hook::calls() == calls);
+  alloc_hook::cancelFailure();
+  CHECK(result == 1);
+  ModelProperty &property = model.sections[model.current].properties[match];
+  property.value = valueText != nullptr ? stored(*valueText) : "";
+  model.currentProperty = property.record;
+}
+
+void removeProperty(iniFile *ini, Model &model) {
+  int index = -1;
+  if (model.current >= 0 && model.currentProperty != nullptr) {
+    const std::vector<ModelProperty> &properties = model.sections[model.current].properties;
+    for (std::size_t i = 0; i < properties.size() && index < 0; ++i) {
+      if (properties[i].record == model.currentProperty) {
+        index = static_cast<int>(i);
+      }
+    }
+  }
+  const FileImage before(ini);
+  const std::size_t calls = alloc_hook::calls();
+  const std::size_t frees = alloc_hook::frees();
+  const int result = iniPropertyRemove(ini);
+  CHECK(alloc_hook::calls() == calls);
+  if (index < 0) {
+    CHECK(result == 0);
+    CHECK(alloc_hook::frees() == frees);
+    CHECK(before.unchanged());
+    return;
+  }
+  CHECK(result == 1);
+  CHECK(alloc_hook::frees() == frees + 1);
+  std::vector<ModelProperty> &properties = model.sections[model.current].properties;
+  properties.erase(properties.begin() + index);
+  model.currentProperty = static_cast<std::size_t>(index) < properties.size()
+                              ? properties[static_cast<std::size_t>(index)].record
+                              : nullptr;
+}
+
+void removeSection(iniFile *ini, Model &model) {
+  const FileImage before(ini);
+  const std::size_t calls = alloc_hook::calls();
+  const std::size_t frees = alloc_hook::frees();
+  const int result = iniSectionRemove(ini);
+  CHECK(alloc_hook::calls() == calls);
+  if (model.current < 0) {
+    CHECK(result == 0);
+    CHECK(alloc_hook::frees() == frees);
+    CHECK(before.unchanged());
+    return;
+  }
+  CHECK(result == 1);
+  CHECK(alloc_hook::frees() == frees + 1 + model.sections[model.current].properties.size());
+  model.sections.erase(model.sections.begin() + model.current);
+  model.current = -1;
+  model.currentProperty = nullptr;
+}
+
+// Every name and value field of the handle's records, in list order.
+std::vector<const char *> fields(const Model &model) {
+  std::vector<const char *> all;
+  for (const ModelSection &section : model.sections) {
+    all.push_back(section.record->name);
+    for (const ModelProperty &property : section.properties) {
+      all.push_back(property.record->name);
+      all.push_back(property.record->value);
+    }
+  }
+  return all;
+}
+
+// Removals with currentSection or currentProperty pointed at a second
+// handle's records must refuse and leave both handles alone.
+void removeForeign(iniFile *ini, const Model &model, iniFile *foreign, bool last) {
+  iniSection *section = last ? foreign->lastSection : foreign->firstSection;
+  iniSection *ownSection =
+      model.current < 0 ? nullptr : const_cast<iniSection *>(model.sections[model.current].record);
+  const FileImage before(ini), foreignBefore(foreign);
+  const std::size_t frees = alloc_hook::frees();
+  ini->currentSection = section;
+  CHECK(iniSectionRemove(ini) == 0);
+  CHECK(iniPropertyRemove(ini) == 0);
+  ini->currentSection = ownSection;
+  ini->currentProperty = section->firstProperty->next;
+  CHECK(iniPropertyRemove(ini) == 0);
+  ini->currentProperty = const_cast<iniProperty *>(model.currentProperty);
+  CHECK(alloc_hook::frees() == frees);
+  CHECK(before.unchanged());
+  CHECK(foreignBefore.unchanged());
 }
 
 }  // namespace
@@ -269,10 +503,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   }
   model.current = static_cast<int>(model.sections.size()) - 1;
   checkFile(ini, model);
+  iniFile *foreign = iniFileCreate();
+  CHECK(foreign != nullptr);
+  for (const char *name : {"f1", "f2"}) {
+    CHECK(iniSectionInsert(foreign, name) == 1);
+    for (const char *property : {"a", "b", "c"}) {
+      CHECK(iniPropertyInsert(foreign, property, name) == 1);
+    }
+  }
 
   std::string nameText, valueText;
   for (std::uint8_t op = 0; operationIndex < kMaxOperations && input.byte(op); ++operationIndex) {
-    switch (op % 9) {
+    switch (op % 17) {
       case 0:
       case 1:
       case 6: {
@@ -280,7 +522,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
           break;
         }
         Buffer name(nameText), value(valueText);
-        insert(ini, model, name.get(), value.get(), &nameText, &valueText, op % 9 == 6);
+        insert(ini, model, name.get(), value.get(), &nameText, &valueText, op % 17 == 6);
         CHECK(name.unchanged() && value.unchanged());
         break;
       }
@@ -320,7 +562,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
           break;
         }
         Buffer name(nameText);
-        const bool failAllocation = op % 9 == 8;
+        const bool failAllocation = op % 17 == 8;
         const FileImage before(ini);
         const std::size_t calls = alloc_hook::calls();
         if (failAllocation) {
@@ -349,11 +591,85 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         CHECK(text.unchanged());
         break;
       }
+      case 9:
+      case 10: {
+        if (!chooseName(input, model, op % 17 == 9, nameText)) {
+          break;
+        }
+        Buffer name(nameText);
+        if (op % 17 == 9) {
+          findSection(ini, model, name.get(), nameText);
+        } else {
+          findProperty(ini, model, name.get(), nameText);
+        }
+        CHECK(name.unchanged());
+        break;
+      }
+      case 11: {
+        std::uint8_t flags = 0;
+        if (!chooseName(input, model, false, nameText) || !input.byte(flags) ||
+            !input.text(valueText)) {
+          break;
+        }
+        Buffer name(nameText), value(valueText);
+        const bool nullValue = (flags & 1) != 0;
+        set(ini, model, name.get(), nullValue ? nullptr : value.get(), nameText,
+            nullValue ? nullptr : &valueText, (flags & 2) != 0);
+        CHECK(name.unchanged() && value.unchanged());
+        break;
+      }
+      case 12:
+        removeProperty(ini, model);
+        break;
+      case 13:
+        removeSection(ini, model);
+        break;
+      case 14: {
+        std::uint8_t choice = 0;
+        if (!input.byte(choice)) {
+          break;
+        }
+        std::vector<const iniProperty *> all;
+        for (const ModelSection &section : model.sections) {
+          for (const ModelProperty &property : section.properties) {
+            all.push_back(property.record);
+          }
+        }
+        const std::size_t pick = choice % (all.size() + 1);
+        model.currentProperty = pick == all.size() ? nullptr : all[pick];
+        ini->currentProperty = const_cast<iniProperty *>(model.currentProperty);
+        break;
+      }
+      case 15: {
+        std::uint8_t nameChoice = 0, valueChoice = 0, offset = 0;
+        if (!input.byte(nameChoice) || !input.byte(valueChoice) || !input.byte(offset)) {
+          break;
+        }
+        const std::vector<const char *> all = fields(model);
+        if (all.empty()) {
+          break;
+        }
+        const char *name = all[nameChoice % all.size()];
+        const char *value = all[valueChoice % all.size()];
+        value += offset % (std::strlen(value) + 1);
+        const std::string nameCopy = name, valueCopy = value;
+        set(ini, model, name, value, nameCopy, &valueCopy, false);
+        break;
+      }
+      case 16: {
+        std::uint8_t choice = 0;
+        if (!input.byte(choice)) {
+          break;
+        }
+        removeForeign(ini, model, foreign, (choice & 1) != 0);
+        break;
+      }
     }
     checkFile(ini, model);
   }
 
   CHECK(iniFileRelease(ini) == 1);
+  CHECK(iniFileRelease(foreign) == 1);
   CHECK(alloc_hook::live() == 0);
   return 0;
 }

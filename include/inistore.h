@@ -66,7 +66,7 @@ typedef struct iniFile {
   iniSection *lastSection;      /* NULL exactly when the file has no section */
   iniSection *currentSection;   /* receives new properties; NULL for none */
   int32_t sectionCount;         /* number of sections from firstSection on */
-  iniProperty *currentProperty; /* last property inserted, not owned; NULL for none */
+  iniProperty *currentProperty; /* last inserted, found or set, not owned; NULL for none */
 } iniFile;
 
 /*
@@ -90,8 +90,9 @@ INISTORE_API iniFile *iniFileCreate(void);
  *
  * The section belongs to the handle and is released with it.
  *
- * Result: 1 when the section was added; 0 for a NULL handle, a NULL name or
- * an empty heap, and then the handle is exactly as before.
+ * Result: 1 when the section was added; 0 for a NULL handle, a NULL name, a
+ * handle whose sectionCount already stands at INT32_MAX or an empty heap, and
+ * then nothing was allocated and the handle is exactly as before.
  */
 INISTORE_API int iniSectionInsert(iniFile *ini, const char *name);
 
@@ -114,9 +115,10 @@ INISTORE_API int iniSectionInsert(iniFile *ini, const char *name);
  * currentProperty refers to it without owning it.
  *
  * Result: 1 when the property was added. 0 for a NULL handle, no current
- * section, a NULL name or an empty heap; then nothing was allocated and the
- * handle, its sections and their properties, currentProperty included, are
- * exactly as before.
+ * section, a NULL name, a current section whose propertyCount already stands
+ * at INT32_MAX or an empty heap; then nothing was allocated and the handle,
+ * its sections and their properties, currentProperty included, are exactly as
+ * before.
  */
 INISTORE_API int iniPropertyInsert(iniFile *ini, const char *name, const char *value);
 
@@ -258,19 +260,117 @@ INISTORE_API int iniFileWrite(const iniFile *ini, const char *path);
 
 /* ---- Finding and editing ------------------------------------------------ */
 
-/* EDIT-CONTRACT: iniSectionFind */
+/*
+ * Names are looked up as they are stored. Of the name given, at most
+ * INI_TEXT_MAX characters are read, never past its terminator, and white
+ * space is left off both ends as by iniAllTrim(), without writing to the
+ * caller's text; what remains is compared with each stored name ASCII
+ * case-insensitively: A to Z equal a to z, every other byte, 0x80 to 0xFF
+ * included, equals only itself, whatever the locale. So " Port " finds a
+ * property stored as "port", and a name of more than INI_TEXT_MAX characters
+ * finds the one that an insert of it stored cut. Lists are walked from their
+ * first record: the first match wins, and a look-up takes time linear in the
+ * length of the list. None of these routines sets errno itself; where
+ * iniPropertySet() appends a property, malloc() may.
+ */
+
+/*
+ * iniSectionFind: makes the handle's first section with the given name its
+ * current section; the handle's current property becomes NULL.
+ *
+ *   ini   the handle; NULL is refused.
+ *   name  the name looked for, only read and matched as described above;
+ *         NULL is refused.
+ *
+ * Result: 1 when a section was found. 0 for a NULL handle, a NULL name or no
+ * section of that name; then the handle, currentSection and currentProperty
+ * included, is exactly as before.
+ */
 INISTORE_API int iniSectionFind(iniFile *ini, const char *name);
 
-/* EDIT-CONTRACT: iniPropertyFind */
+/*
+ * iniPropertyFind: makes the first property with the given name in the
+ * handle's current section the handle's current property. Other sections are
+ * not looked at, and the current section stays as it is.
+ *
+ *   ini   the handle; NULL is refused, and so is a handle whose
+ *         currentSection is NULL.
+ *   name  the name looked for, only read and matched as described above;
+ *         NULL is refused.
+ *
+ * Result: 1 when a property was found. 0 for a NULL handle, no current
+ * section, a NULL name or no property of that name in the current section;
+ * then the handle, currentProperty included, is exactly as before.
+ */
 INISTORE_API int iniPropertyFind(iniFile *ini, const char *name);
 
-/* EDIT-CONTRACT: iniPropertySet */
+/*
+ * iniPropertySet: gives the first property with the given name in the
+ * handle's current section a new value and makes it the handle's current
+ * property; when the section has no property of that name, appends one as
+ * iniPropertyInsert() does.
+ *
+ *   ini    the handle; NULL is refused, and so is a handle whose
+ *          currentSection is NULL.
+ *   name   the name, only read and matched as described above; NULL is
+ *          refused. A property found keeps its stored name as it was spelt;
+ *          an appended one stores name as iniPropertyInsert() does.
+ *   value  the new value, only read; at most INI_TEXT_MAX characters of it
+ *          are kept and trimmed as by iniAllTrim(). NULL is stored as an empty
+ *          value. It may point into any name or value field of the handle's
+ *          records, the field it replaces included.
+ *
+ * A property found is changed in place, in its own field: nothing is
+ * allocated, no link changes and propertyCount stays as it is, so a count at
+ * INT32_MAX does not stop it. Appending allocates one block, as
+ * iniPropertyInsert() does.
+ *
+ * Result: 1 when the value was set or the property appended. 0 for a NULL
+ * handle, no current section or a NULL name, and, when a property would be
+ * appended, for a current section whose propertyCount stands at INT32_MAX or
+ * an empty heap; then nothing was allocated and the handle, its sections and
+ * their properties, currentProperty included, are exactly as before.
+ */
 INISTORE_API int iniPropertySet(iniFile *ini, const char *name, const char *value);
 
-/* EDIT-CONTRACT: iniPropertyRemove */
+/*
+ * iniPropertyRemove: unlinks the handle's current property from the handle's
+ * current section and frees it; the property that followed it, or NULL when
+ * it was the last, becomes the current property, so that a loop can remove
+ * every property it meets. Pointers to the removed property are invalid
+ * afterwards.
+ *
+ *   ini  the handle; NULL is refused, and so is a handle whose currentSection
+ *        or currentProperty is NULL, or whose currentProperty is not in the
+ *        list of its currentSection (the fields are public; the list is
+ *        walked to make sure, so the call takes time linear in the length of
+ *        the section). As for iniPropertyInsert(), currentSection itself is
+ *        not looked for in the handle's list: pointed at another handle's
+ *        section, the call removes from that section.
+ *
+ * Result: 1 when the property was removed. 0 for a NULL handle, no current
+ * section, no current property or a current property of another list; then
+ * nothing was freed and the handle, its sections and their properties are
+ * exactly as before.
+ */
 INISTORE_API int iniPropertyRemove(iniFile *ini);
 
-/* EDIT-CONTRACT: iniSectionRemove */
+/*
+ * iniSectionRemove: unlinks the handle's current section from the handle's
+ * list and frees it with all its properties; currentSection and
+ * currentProperty become NULL. Pointers to the removed records are invalid
+ * afterwards.
+ *
+ *   ini  the handle; NULL is refused, and so is a handle whose currentSection
+ *        is NULL or is not in the handle's list (it may have been pointed at
+ *        another handle's section; the list is walked to make sure, so the
+ *        call takes time linear in the number of sections, besides the
+ *        properties freed).
+ *
+ * Result: 1 when the section was removed. 0 for a NULL handle, no current
+ * section or a current section of another list; then nothing was freed and
+ * every handle, section and property is exactly as before.
+ */
 INISTORE_API int iniSectionRemove(iniFile *ini);
 
 #ifdef __cplusplus

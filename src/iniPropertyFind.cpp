@@ -1,6 +1,14 @@
-#include <cerrno>
-
+#include "iniName.h"
 #include "inistore.h"
 
-// Placeholder until the routine is written: refuses every call.
-extern "C" int iniPropertyFind(iniFile *, const char *) { return 0; }
+extern "C" int iniPropertyFind(iniFile *ini, const char *name) {
+  if (ini == nullptr || ini->currentSection == nullptr || name == nullptr) {
+    return 0;
+  }
+  iniProperty *property = iniPropertyNamed(ini->currentSection, iniTextSliceOf(name));
+  if (property == nullptr) {
+    return 0;
+  }
+  ini->currentProperty = property;
+  return 1;
+}

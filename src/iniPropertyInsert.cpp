@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstdlib>
 
 #include "iniText.h"
@@ -8,7 +9,7 @@ extern "C" int iniPropertyInsert(iniFile *ini, const char *name, const char *val
     return 0;
   }
   iniSection *section = ini->currentSection;
-  if (section == nullptr || name == nullptr) {
+  if (section == nullptr || name == nullptr || section->propertyCount == INT32_MAX) {
     return 0;
   }
   auto *property = static_cast<iniProperty *>(std::malloc(sizeof(iniProperty)));

@@ -1,6 +1,21 @@
-#include <cerrno>
+#include <cstring>
 
+#include "iniName.h"
 #include "inistore.h"
 
-// Placeholder until the routine is written: refuses every call.
-extern "C" int iniPropertySet(iniFile *, const char *, const char *) { return 0; }
+extern "C" int iniPropertySet(iniFile *ini, const char *name, const char *value) {
+  if (ini == nullptr || ini->currentSection == nullptr || name == nullptr) {
+    return 0;
+  }
+  iniProperty *property = iniPropertyNamed(ini->currentSection, iniTextSliceOf(name));
+  if (property == nullptr) {
+    return iniPropertyInsert(ini, name, value);
+  }
+  // value may lie in the very field it replaces: the slice is taken before the
+  // field is written, and memmove() allows the overlap.
+  const iniTextSlice kept = iniTextSliceOf(value != nullptr ? value : "");
+  std::memmove(property->value, kept.start, kept.length);
+  property->value[kept.length] = '\0';
+  ini->currentProperty = property;
+  return 1;
+}

@@ -1,10 +1,11 @@
+#include <cstdint>
 #include <cstdlib>
 
 #include "iniText.h"
 #include "inistore.h"
 
 extern "C" int iniSectionInsert(iniFile *ini, const char *name) {
-  if (ini == nullptr || name == nullptr) {
+  if (ini == nullptr || name == nullptr || ini->sectionCount == INT32_MAX) {
     return 0;
   }
   auto *section = static_cast<iniSection *>(std::malloc(sizeof(iniSection)));

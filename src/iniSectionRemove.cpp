@@ -1,6 +1,38 @@
-#include <cerrno>
+#include <cstdlib>
 
 #include "inistore.h"
 
-// Placeholder until the routine is written: refuses every call.
-extern "C" int iniSectionRemove(iniFile *) { return 0; }
+extern "C" int iniSectionRemove(iniFile *ini) {
+  if (ini == nullptr || ini->currentSection == nullptr) {
+    return 0;
+  }
+  iniSection *section = ini->firstSection;
+  // Only a walk of the handle's own list proves that the section is in it.
+  while (section != nullptr && section != ini->currentSection) {
+    section = section->next;
+  }
+  if (section == nullptr) {
+    return 0;
+  }
+  if (section->prev != nullptr) {
+    section->prev->next = section->next;
+  } else {
+    ini->firstSection = section->next;
+  }
+  if (section->next != nullptr) {
+    section->next->prev = section->prev;
+  } else {
+    ini->lastSection = section->prev;
+  }
+  --ini->sectionCount;
+  ini->currentSection = nullptr;
+  ini->currentProperty = nullptr;
+  iniProperty *property = section->firstProperty;
+  while (property != nullptr) {
+    iniProperty *next = property->next;
+    std::free(property);
+    property = next;
+  }
+  std::free(section);
+  return 1;
+}

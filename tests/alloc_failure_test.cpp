@@ -64,6 +64,7 @@ class Scenario {
       ASSERT_NO_FATAL_FAILURE(property("\t" + n + "\t", n, n, n));
     }
 
+    ASSERT_NO_FATAL_FAILURE(edits(gamma));
     ASSERT_NO_FATAL_FAILURE(expectContents());
     ASSERT_EQ(iniFileRelease(nullptr), 0);
     allocations = alloc_hook::calls();
@@ -105,6 +106,79 @@ class Scenario {
         pairs.emplace_back(storedName, storedValue);
       }
     }
+  }
+
+  // Finds, sets, removals and their refusals, ending with an append to gamma.
+  void edits(iniSection *gamma) {
+    iniSection *alpha = ini->firstSection;
+    ASSERT_NO_FATAL_FAILURE(unallocated([&] { return iniSectionFind(ini, " ALPHA "); }, 1));
+    EXPECT_EQ(ini->currentSection, alpha);
+    EXPECT_EQ(ini->currentProperty, nullptr);
+    ASSERT_NO_FATAL_FAILURE(unallocated([&] { return iniPropertyFind(ini, "PORT"); }, 1));
+    EXPECT_EQ(ini->currentProperty, alpha->firstProperty->next);
+    ASSERT_NO_FATAL_FAILURE(unallocated([&] { return iniPropertyFind(ini, "k1"); }, 0));
+    ASSERT_NO_FATAL_FAILURE(unallocated([&] { return iniPropertySet(ini, "Port", " 9090 "); }, 1));
+    pairsOf(alpha)[1].second = "9090";
+    ASSERT_NO_FATAL_FAILURE(setNew(" new ", " n ", "new", "n"));
+
+    ASSERT_NO_FATAL_FAILURE(unallocated([&] { return iniPropertyFind(ini, "host"); }, 1));
+    ASSERT_NO_FATAL_FAILURE(unallocated([&] { return iniPropertyRemove(ini); }, 1));
+    pairsOf(alpha).erase(pairsOf(alpha).begin());
+    EXPECT_EQ(ini->currentProperty, alpha->firstProperty);
+    ini->currentProperty = gamma->firstProperty->next;
+    ASSERT_NO_FATAL_FAILURE(unallocated([&] { return iniPropertyRemove(ini); }, 0));
+
+    ASSERT_NO_FATAL_FAILURE(unallocated(
+        [&] { return iniSectionFind(ini, ("\t\t" + std::string(1100, 'B')).c_str()); }, 1));
+    const iniSection *removed = ini->currentSection;
+    ASSERT_NO_FATAL_FAILURE(unallocated([&] { return iniSectionRemove(ini); }, 1));
+    sections.erase(sections.begin() + 1);
+    EXPECT_EQ(sections[1].first, gamma);
+    EXPECT_NE(removed, gamma);
+    ini->currentSection = gamma;
+    ASSERT_NO_FATAL_FAILURE(unallocated([&] { return iniSectionRemove(ini); }, 1));
+    sections.pop_back();
+    ASSERT_NO_FATAL_FAILURE(unallocated([&] { return iniSectionRemove(ini); }, 0));
+
+    ASSERT_NO_FATAL_FAILURE(section("delta", "delta"));
+    ASSERT_NO_FATAL_FAILURE(setNew("k", "1", "k", "1"));
+    ASSERT_NO_FATAL_FAILURE(unallocated([&] { return iniPropertySet(ini, "K", "2"); }, 1));
+    pairsOf(ini->currentSection)[0].second = "2";
+    ASSERT_NO_FATAL_FAILURE(setNew("tail", nullptr, "tail", ""));
+  }
+
+  // A call that must make no allocation, and leave everything as it was when
+  // it refuses.
+  template <typename Call>
+  void unallocated(Call call, int expected) {
+    const FileImage before(ini);
+    const std::size_t calls = alloc_hook::calls();
+    const std::size_t frees = alloc_hook::frees();
+    EXPECT_EQ(call(), expected);
+    EXPECT_EQ(alloc_hook::calls(), calls);
+    if (expected == 0) {
+      EXPECT_TRUE(before.unchanged());
+      EXPECT_EQ(alloc_hook::frees(), frees);
+    }
+  }
+
+  // An iniPropertySet() that appends.
+  void setNew(Text name, Text value, const std::string &storedName,
+              const std::string &storedValue) {
+    ASSERT_EQ(attempt([&] { return iniPropertySet(ini, name.get(), value.get()); }, name, value),
+              1);
+    pairsOf(ini->currentSection).emplace_back(storedName, storedValue);
+    EXPECT_EQ(ini->currentProperty, ini->currentSection->lastProperty);
+  }
+
+  Pairs &pairsOf(const iniSection *record) {
+    for (auto &[s, pairs] : sections) {
+      if (s == record) {
+        return pairs;
+      }
+    }
+    ADD_FAILURE() << "no such section";
+    return sections.front().second;
   }
 
   // A call refused for its arguments: it must not even try to allocate.

@@ -53,6 +53,19 @@ int main(void) {
   CHECK(ini->currentSection->propertyCount == 1);
   CHECK(sizeof property->name == INI_TEXT_MAX + 1);
 
+  CHECK(iniSectionInsert(ini, "other") == 1);
+  CHECK(iniSectionFind(ini, " SECTION ") == 1 && ini->currentProperty == NULL);
+  CHECK(iniPropertyFind(ini, "KEY") == 1 && ini->currentProperty == property);
+  CHECK(iniPropertyFind(ini, "absent") == 0);
+  CHECK(iniPropertySet(ini, "Key", " new ") == 1 && strcmp(property->value, "new") == 0);
+  CHECK(iniPropertySet(ini, "added", NULL) == 1 && ini->currentSection->propertyCount == 2);
+  CHECK(iniPropertyFind(ini, "key") == 1 && iniPropertyRemove(ini) == 1);
+  CHECK(ini->currentSection->firstProperty == ini->currentProperty);
+  CHECK(strcmp(ini->currentProperty->name, "added") == 0);
+  CHECK(iniSectionRemove(ini) == 1 && ini->currentSection == NULL);
+  CHECK(iniSectionRemove(ini) == 0 && iniPropertyRemove(ini) == 0);
+  CHECK(ini->sectionCount == 1 && strcmp(ini->firstSection->name, "other") == 0);
+
   CHECK(iniFileRelease(ini) == 1);
   CHECK(iniFileRelease(NULL) == 0);
   return 0;
