@@ -1,7 +1,11 @@
 // Differential fuzzer of the reader: parses its input as an INI text and
 // compares the handle and the report with a plain model of the dialect, built
 // here with std::string; then feeds the same text to the line processor in
-// pieces of fuzzer-chosen sizes and requires the very same outcome.
+// pieces of fuzzer-chosen sizes and requires the very same outcome. Then the
+// writer's round trip, both ways: the handle of a text read whole, formatted
+// and read again, is the same; and a handle whose fields are written directly
+// from the text is formatted exactly when the writer's rules allow it, and
+// then reads back the same.
 //
 // Input: an options byte, a second byte, then the text.
 //   options bit 0     INI_READ_COMMENTS
@@ -12,6 +16,7 @@
 // Every text is handed over in a block of exactly its length, every piece in
 // a block of its own, so AddressSanitizer reports any read past one.
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -218,6 +223,128 @@ Outcome readInPieces(const std::string &text, int flags, std::uint32_t seed) {
   return take(iniReaderResult(&reader, &report), report);
 }
 
+// ---- the writer's round trip -------------------------------------------------
+
+// A text read whole, with no text cut: its handle, formatted and read again
+// with INI_READ_COMMENTS, gives the same sections and properties, and
+// formatting that handle gives the same text again.
+void checkReadBack(const std::string &text, int flags, const Outcome &whole) {
+  if (whole.fault != INI_FAULT_NONE || whole.cutTexts != 0) {
+    return;
+  }
+  iniFile *ini = iniFileParse(text.data(), text.size(), flags, nullptr);
+  CHECK(ini != nullptr);
+  std::size_t length = 0;
+  char *formatted = iniFileFormat(ini, &length);
+  CHECK(formatted != nullptr && std::strlen(formatted) == length);
+  CHECK(iniFileRelease(ini) == 1);
+  const std::string first(formatted, length);
+  std::free(formatted);
+
+  const std::vector<char> block(first.begin(), first.end());
+  iniReadReport report{};
+  const Outcome again =
+      take(iniFileParse(block.data(), block.size(), INI_READ_COMMENTS, &report), report);
+  CHECK(again.fault == INI_FAULT_NONE && again.cutTexts == 0);
+  CHECK(again.sections == whole.sections);
+
+  ini = iniFileParse(block.data(), block.size(), INI_READ_COMMENTS, nullptr);
+  CHECK(ini != nullptr);
+  formatted = iniFileFormat(ini, &length);
+  CHECK(formatted != nullptr && std::string(formatted, length) == first);
+  std::free(formatted);
+  CHECK(iniFileRelease(ini) == 1);
+}
+
+bool isSpace(char c) { return c != '\0' && std::strchr(kSpaces, c) != nullptr; }
+
+// The writer's rules, as its contract states them, on one text.
+bool plain(const std::string &text) {
+  return text.find('\n') == std::string::npos &&
+         (text.empty() || (!isSpace(text.front()) && !isSpace(text.back())));
+}
+
+bool writable(const Sections &sections) {
+  for (const auto &[name, pairs] : sections) {
+    if (!plain(name) || name.find(']') != std::string::npos) {
+      return false;
+    }
+    for (const auto &[key, value] : pairs) {
+      const bool comment = !key.empty() && isComment(key[0]);
+      if (!plain(key) || !plain(value) || (!key.empty() && key[0] == '[') ||
+          (comment && !value.empty()) || (!comment && key.find('=') != std::string::npos)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// What a field holds after the raw bytes of piece are written into it: the
+// bytes up to the first NUL, at most INI_TEXT_MAX of them.
+std::string fieldText(const std::string &piece) {
+  return piece.substr(0, std::min<std::size_t>(piece.find('\0'), INI_TEXT_MAX));
+}
+
+void writeField(char (&field)[INI_TEXT_MAX + 1], const std::string &piece) {
+  const std::size_t size = std::min<std::size_t>(piece.size(), INI_TEXT_MAX);
+  std::memcpy(field, piece.data(), size);
+  field[size] = '\0';
+}
+
+// A handle whose fields are written directly, untrimmed, with the lines of the
+// text: a line that begins with 0x1E names a new section, any other line is a
+// property whose name ends at its first 0x1F, the rest being its value (empty
+// without a 0x1F); 0x1D stands for a LF inside a text. Properties before any section go into one
+// with the empty name. Accepted by iniFileFormat() exactly when the rules say so, and then read
+// back the same with INI_READ_COMMENTS.
+void checkWrittenBack(const std::string &text) {
+  iniFile *ini = iniFileCreate();
+  CHECK(ini != nullptr);
+  Sections sections;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t feed = std::min(text.find('\n', start), text.size());
+    std::string line = text.substr(start, feed - start);
+    std::replace(line.begin(), line.end(), '\x1d', '\n');
+    start = feed + 1;
+    if (!line.empty() && line[0] == '\x1e') {
+      CHECK(iniSectionInsert(ini, "") == 1);
+      writeField(ini->currentSection->name, line.substr(1));
+      sections.emplace_back(fieldText(line.substr(1)), Pairs{});
+      continue;
+    }
+    if (sections.empty()) {
+      CHECK(iniSectionInsert(ini, "") == 1);
+      sections.emplace_back("", Pairs{});
+    }
+    const std::size_t split = line.find('\x1f');
+    const std::string name = line.substr(0, split);
+    const std::string value = split == std::string::npos ? "" : line.substr(split + 1);
+    CHECK(iniPropertyInsert(ini, "", "") == 1);
+    writeField(ini->currentProperty->name, name);
+    writeField(ini->currentProperty->value, value);
+    sections.back().second.emplace_back(fieldText(name), fieldText(value));
+  }
+
+  errno = 0;
+  std::size_t length = 0;
+  char *formatted = iniFileFormat(ini, &length);
+  CHECK(iniFileRelease(ini) == 1);
+  CHECK((formatted != nullptr) == writable(sections));
+  if (formatted == nullptr) {
+    CHECK(errno == EINVAL);
+    return;
+  }
+  const std::vector<char> block(formatted, formatted + length);
+  std::free(formatted);
+  iniReadReport report{};
+  const Outcome back =
+      take(iniFileParse(block.data(), block.size(), INI_READ_COMMENTS, &report), report);
+  CHECK(back.fault == INI_FAULT_NONE && back.cutTexts == 0);
+  CHECK(back.sections == sections);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -251,6 +378,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   }
 
   CHECK(readInPieces(text, flags, seed) == expected.outcome);
+  CHECK(alloc_hook::live() == 0);
+
+  checkReadBack(text, flags, whole);
+  checkWrittenBack(text);
   CHECK(alloc_hook::live() == 0);
   return 0;
 }

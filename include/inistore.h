@@ -252,10 +252,99 @@ INISTORE_API iniFile *iniFileRead(const char *path, int flags, iniReadReport *re
 
 /* ---- Writing ------------------------------------------------------------ */
 
-/* WRITER-CONTRACT: iniFileFormat */
+/*
+ * iniFileFormat: the handle's text, as docs/format.md describes it: each
+ * section in order, its header "[name]" on a line, then a line "name=value"
+ * for each of its properties in order; every line ends with LF, one empty
+ * line stands between two sections; no byte order mark, no CR, no space
+ * around '='. A handle with no section gives the empty text. The first
+ * section goes without a header when its name is empty and it holds a
+ * property, unless its first property's name begins with the bytes EF BB BF
+ * (a reader would take them for a byte order mark); any other section with
+ * the empty name is written "[]". A property whose name begins with ';' or
+ * '#' and whose value is empty is a comment kept by the reader
+ * (INI_READ_COMMENTS) and is written as its name alone. Blank lines, spacing
+ * and comments that the handle does not hold are not in the text: reading a
+ * file and formatting it again gives the same sections, properties and kept
+ * comments, not the same bytes.
+ *
+ *   ini     the handle, only read; NULL is refused. The sections are taken
+ *           from firstSection on and the properties from each section's
+ *           firstProperty on, by their next links; counts, last and current
+ *           pointers are not read. No field is read past its
+ *           INI_TEXT_MAX + 1 bytes.
+ *   length  receives the text's length in bytes, terminator excluded, on
+ *           success; NULL when not wanted. Left alone on a refusal.
+ *
+ * The text is made to read back the same: iniFileParse() with
+ * INI_READ_COMMENTS gives the same sections and properties, in the same
+ * order, with the same names and values, and reports no cut text. A handle
+ * that could not come back so is refused whole, for any of these, each for
+ * the reason given:
+ *   - a name or value with no terminator within its INI_TEXT_MAX + 1 bytes
+ *     (the records are public and may have been written directly);
+ *   - a name or value that holds a LF (it would end the line), or begins or
+ *     ends with white space (a reader trims it away);
+ *   - a section name that holds ']' (it would end the header);
+ *   - a property name that begins with '[' (the line would read as a
+ *     header), or begins with ';' or '#' while its value is not empty (the
+ *     line would read as a comment), or holds '=' without being a kept
+ *     comment (the name would end at it). A kept comment may hold '=':
+ *     "#LogLevel=info" is one.
+ *
+ * Result: the text, terminated, in a new malloc() block that the caller
+ * releases with free(); the handle is not changed. NULL with errno EINVAL
+ * for a NULL handle or one refused above, ENOMEM when the heap gives
+ * nothing; then nothing was allocated.
+ */
 INISTORE_API char *iniFileFormat(const iniFile *ini, size_t *length);
 
-/* WRITER-CONTRACT: iniFileWrite */
+/*
+ * iniFileWrite: saves the handle's text (as iniFileFormat() gives it) to the
+ * file at path, replacing that file atomically: the text goes to a new file
+ * "<target>.tmp-XXXXXX" beside the target, created exclusively with mode
+ * 0600 so that no one reads it while it is written; it is written whole,
+ * given the target's owner and group and then its mode, flushed with
+ * fsync(), renamed over the target, and the directory is flushed with
+ * fsync(). Another process that opens path sees the old text or the new one,
+ * never a mixture, and so does anyone after a crash or a kill at any moment;
+ * a killed save leaves only its temporary file behind. Saves to one path
+ * that run at once do not mix either: the last rename wins. The file at path
+ * becomes a new file: other hard links to the old one keep the old text, and
+ * extended attributes and ACLs are not carried over.
+ *
+ *   ini   the handle, only read; NULL is refused, and so is a handle that
+ *         iniFileFormat() refuses.
+ *   path  the file to write, only read; NULL is refused. A symbolic link is
+ *         followed, through further links: the file it names is replaced and
+ *         the link stays; a link that names no file yet makes that file, as
+ *         open() with O_CREAT would. A path that names a directory, or ends
+ *         with '/', is refused (EISDIR), and so is one that names anything
+ *         else but a regular file (EINVAL), or a file that the process may
+ *         not write (EACCES, EROFS: what open() for writing would answer,
+ *         even when the directory may be written), before anything is
+ *         written.
+ *
+ * Mode and owner: a file that exists keeps its mode bits (set-id bits
+ * included), so a file of mode 0600 stays unreadable to others; a new file
+ * gets 0666 less the umask, which is read from /proc/self/status (0600 when
+ * it cannot be read). A file that exists keeps its owner and group; a process
+ * that may not give them (EPERM, typically when it runs as another user and
+ * is not root) does not save, since the kept mode would then grant its
+ * rights to another owner or group.
+ *
+ * Result: 1 when the file at path holds the text and the rename is flushed.
+ * 0 with errno set otherwise: EINVAL and ENOMEM as for iniFileFormat(), or
+ * the errno of the step that failed (ENOENT for a missing directory, EACCES
+ * or EROFS for one that cannot be written, ENOSPC or EDQUOT for a full disk,
+ * EFBIG beyond RLIMIT_FSIZE when SIGXFSZ is ignored, EIO, EPERM,
+ * ENAMETOOLONG, ELOOP, ...). On every such failure the temporary file has
+ * been removed and the file at path is exactly as it was, with one
+ * exception: when the final fsync() of the directory fails, the rename has
+ * happened, path holds the new text, and it is unknown whether the rename
+ * survives a crash; saving again is the remedy. A file system that cannot
+ * flush directories at all (EINVAL there) counts as flushed.
+ */
 INISTORE_API int iniFileWrite(const iniFile *ini, const char *path);
 
 /* ---- Finding and editing ------------------------------------------------ */

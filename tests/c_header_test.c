@@ -1,7 +1,11 @@
 /* Compiled as C99: the public header must be valid C, and every routine
  * callable from C. */
+#define _POSIX_C_SOURCE 200809L
+#include <errno.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "inistore.h"
 
@@ -12,6 +16,28 @@
       return 1;                                                       \
     }                                                                 \
   } while (0)
+
+/* Saves the handle to a new file in /tmp and reads it back. */
+static int saveAndReadBack(const iniFile *ini, const char *expected) {
+  char path[] = "/tmp/inistore-c-header-XXXXXX";
+  char read[64] = {0};
+  FILE *file;
+  int fd = mkstemp(path);
+  int same;
+
+  CHECK(fd >= 0);
+  close(fd);
+  errno = 0;
+  CHECK(iniFileWrite(NULL, path) == 0 && errno == EINVAL);
+  CHECK(iniFileWrite(ini, path) == 1);
+  file = fopen(path, "rb");
+  CHECK(file != NULL);
+  same = fread(read, 1, sizeof read - 1, file) == strlen(expected) && strcmp(read, expected) == 0;
+  fclose(file);
+  remove(path);
+  CHECK(same);
+  return 0;
+}
 
 /* The reader, called from C: a text read whole, a fault with its line, a
  * file that is missing. */
@@ -36,6 +62,8 @@ static int readFromC(void) {
 
 int main(void) {
   char text[] = "  trimmed  ";
+  char *formatted;
+  size_t length = 0;
   iniFile *ini = iniFileCreate();
   const iniProperty *property;
 
@@ -52,6 +80,13 @@ int main(void) {
   CHECK(strcmp(property->name, "key") == 0 && strcmp(property->value, "value") == 0);
   CHECK(ini->currentSection->propertyCount == 1);
   CHECK(sizeof property->name == INI_TEXT_MAX + 1);
+
+  formatted = iniFileFormat(ini, &length);
+  CHECK(formatted != NULL && length == 20 && strcmp(formatted, "[section]\nkey=value\n") == 0);
+  free(formatted);
+  errno = 0;
+  CHECK(iniFileFormat(NULL, &length) == NULL && errno == EINVAL);
+  CHECK(saveAndReadBack(ini, "[section]\nkey=value\n") == 0);
 
   CHECK(iniSectionInsert(ini, "other") == 1);
   CHECK(iniSectionFind(ini, " SECTION ") == 1 && ini->currentProperty == NULL);
