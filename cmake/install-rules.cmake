@@ -1,6 +1,7 @@
 # Install rules of inistore: the library, its header, a CMake package
-# (find_package(inistore CONFIG)) and a pkg-config file. Included by the
-# top-level CMakeLists.txt when INISTORE_INSTALL is on.
+# (find_package(inistore CONFIG)), a pkg-config file and, in a top-level
+# build, the inistore command. Included by the top-level CMakeLists.txt when
+# INISTORE_INSTALL is on.
 
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -20,6 +21,12 @@ install(
   LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
   ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}")
 install(FILES "${PROJECT_SOURCE_DIR}/include/inistore.h" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
+
+# The command is built only at the top level (cli/), never for a parent that
+# takes the library with add_subdirectory().
+if(TARGET inistore_cli)
+  install(TARGETS inistore_cli RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+endif()
 
 install(
   EXPORT inistoreTargets

@@ -12,15 +12,18 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION
     "A small C++17 library with a plain C interface that keeps INI files in
 memory: a handle holds sections, each section its name/value properties in
-insertion order. It neither reads nor writes files. This package holds the
-header, the library, a CMake package and a pkg-config file.")
+insertion order. It reads INI files with a precise report of faults and cut
+texts, finds and edits properties, and writes files back atomically. This
+package holds the header, the library, a CMake package, a pkg-config file
+and the inistore command, which gets, sets and deletes properties of INI
+files from the shell.")
 set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "${CPACK_PACKAGE_NAME}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/cpack-archive-pc.cmake")
 
 # Debian: one development package carrying the header, the CMake and
-# pkg-config files and the library itself.
+# pkg-config files, the library itself and the command.
 set(CPACK_DEBIAN_PACKAGE_NAME "libinistore-dev")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "libdevel")
