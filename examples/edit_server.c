@@ -15,7 +15,7 @@ static const char *reason(int fault) {
     case INI_FAULT_UNCLOSED_SECTION:
       return "section header without ']'";
     case INI_FAULT_TEXT_AFTER_SECTION:
-      return "text after a section header";
+      return "text after the ']' of a section header";
     case INI_FAULT_NUL:
       return "NUL byte";
     default:
