@@ -16,10 +16,8 @@ static const char *reason(int fault) {
       return "section header without ']'";
     case INI_FAULT_TEXT_AFTER_SECTION:
       return "text after the ']' of a section header";
-    case INI_FAULT_NUL:
-      return "NUL byte";
     default:
-      return strerror(errno); /* no memory, the file, an argument */
+      return "NUL byte";
   }
 }
 
@@ -31,6 +29,9 @@ int main(int argc, char **argv) {
 
   if (ini == NULL && report.fault == INI_FAULT_IO && errno == ENOENT) {
     ini = iniFileCreate();
+  } else if (ini == NULL && report.line == 0) { /* no memory, or the file itself */
+    fprintf(stderr, "%s: %s\n", path, strerror(errno));
+    return 2;
   } else if (ini == NULL) {
     fprintf(stderr, "%s:%lu: %s\n", path, (unsigned long)report.line, reason(report.fault));
     return 2;

@@ -31,3 +31,6 @@ run(0 "port = 8081\n" "" "[server]\nport=8081\n")
 
 file(WRITE "${file}" "[server]\n[client\n")
 run(2 "" "${file}:2: section header without ']'\n" "[server]\n[client\n")
+
+file(WRITE "${file}" "[server]\nport = 80\nhost\n")
+run(2 "" "${file}:3: property line without '='\n" "[server]\nport = 80\nhost\n")
