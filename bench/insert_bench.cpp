@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "impl.h"
+#include "io_bench.h"
 
 extern char **environ;
 
@@ -241,6 +242,7 @@ int main(int argc, char **argv) {
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   registerCases();
+  registerIoCases();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;
