@@ -1,4 +1,6 @@
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -76,6 +78,30 @@ static std::size_t writableLength(const char (&field)[INI_TEXT_MAX + 1], char a,
   return scan.length;
 }
 
+// Both walks follow the next links, and from memory each link costs a full
+// wait. Records made one after another, as a reader or a loop of inserts makes
+// them, lie at a steady distance from each other in the heap: the record that
+// many steps ahead along that distance is requested while this one is read. A
+// wrong guess costs only the request; the address is never dereferenced.
+constexpr std::uintptr_t kAhead = 8;
+
+// Requests the line at a guessed address, which may lie in no record: it is
+// only prefetched, never read.
+static void request(std::uintptr_t address) {
+  __builtin_prefetch(reinterpret_cast<const void *>(address));  // NOLINT(performance-no-int-to-ptr)
+}
+
+static void requestAhead(const iniProperty *property) {
+  const iniProperty *next = property->next;
+  if (next == nullptr) {
+    return;
+  }
+  const auto at = reinterpret_cast<std::uintptr_t>(next);
+  const std::uintptr_t ahead = at + kAhead * (at - reinterpret_cast<std::uintptr_t>(property));
+  request(ahead);
+  request(ahead + offsetof(iniProperty, value));
+}
+
 static bool isCommentName(const char *name) { return name[0] == ';' || name[0] == '#'; }
 
 // The bytes EF BB BF, which a reader takes for a byte order mark at the start
@@ -123,6 +149,7 @@ static std::size_t textSize(const iniFile *ini, bool *ok) {
     }
     for (const iniProperty *property = section->firstProperty; property != nullptr;
          property = property->next) {
+      requestAhead(property);
       const std::size_t line = propertyLineSize(property);
       if (line == 0) {
         *ok = false;
@@ -187,6 +214,7 @@ extern "C" char *iniFileFormat(const iniFile *ini, size_t *length) {
     }
     for (const iniProperty *property = section->firstProperty; property != nullptr;
          property = property->next) {
+      requestAhead(property);
       out = put(out, end, property->name);
       if (!isCommentName(property->name)) {
         *out++ = '=';

@@ -11,6 +11,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "inistore.h"
 
 // ASCII white space, the set iniAllTrim() removes: \t, \n, \v, \f, \r (9 to
@@ -150,8 +154,50 @@ inline int iniReaderAddProperty(iniReader *reader, const char *name, std::size_t
   return 1;
 }
 
-// A line that lies whole in one piece, without its line feed and without NUL.
-inline int iniReaderLine(iniReader *reader, const char *start, const char *end) {
+// Where a line ends, and its first `=` as far as it was searched: the bytes
+// from the line's start up to `searched` hold no `=` but the one at `equals`
+// (nullptr for none).
+struct iniReaderScan {
+  const char *feed;  // the line feed ending the line; nullptr for none
+  const char *equals;
+  const char *searched;
+};
+
+// Finds the line feed and the `=` of the line at start together, 16 bytes at
+// a time over its first 32 bytes, within which most lines end; then hands the
+// search for the line feed over to memchr(), faster on long lines. No byte
+// from end on is read.
+inline iniReaderScan iniReaderScanLine(const char *start, const char *end) {
+  const char *at = start;
+  const char *equals = nullptr;
+#if defined(__SSE2__)
+  for (int chunk = 0; chunk < 2 && end - at >= 16; ++chunk, at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    auto feeds =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+    auto signs =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('='))));
+    if (feeds != 0) {
+      const char *feed = at + __builtin_ctz(feeds);
+      signs &= (1U << __builtin_ctz(feeds)) - 1;
+      if (equals == nullptr && signs != 0) {
+        equals = at + __builtin_ctz(signs);
+      }
+      return {feed, equals, feed};
+    }
+    if (equals == nullptr && signs != 0) {
+      equals = at + __builtin_ctz(signs);
+    }
+  }
+#endif
+  const auto *feed = static_cast<const char *>(std::memchr(at, '\n', end - at));
+  return {feed, equals, at};
+}
+
+// A line that lies whole in one piece, without its line feed and without NUL;
+// signs is what iniReaderScanLine() found of its `=`.
+inline int iniReaderLine(iniReader *reader, const char *start, const char *end,
+                         const iniReaderScan &signs) {
   while (start < end && iniReaderIsSpace(*start)) {
     ++start;
   }
@@ -195,7 +241,11 @@ inline int iniReaderLine(iniReader *reader, const char *start, const char *end) 
     }
     return iniReaderAddProperty(reader, note, static_cast<std::size_t>(end - note), "", 0);
   }
-  const auto *equals = static_cast<const char *>(std::memchr(start, '=', end - start));
+  // White space is no `=`: the line's first `=` is the trimmed line's first.
+  const char *equals = signs.equals;
+  if (equals == nullptr && signs.searched < end) {
+    equals = static_cast<const char *>(std::memchr(signs.searched, '=', end - signs.searched));
+  }
   if (equals == nullptr) {
     return iniReaderFail(reader, INI_FAULT_NO_EQUALS, reader->line);
   }
@@ -369,7 +419,8 @@ inline int iniReaderLines(iniReader *reader, const char *piece, std::size_t size
   const char *clean = piece;
   const char *nul = nullptr;
   while (piece < end) {
-    const auto *feed = static_cast<const char *>(std::memchr(piece, '\n', end - piece));
+    const iniReaderScan scan = iniReaderScanLine(piece, end);
+    const char *feed = scan.feed;
     const char *lineEnd = feed != nullptr ? feed : end;
     if (nul == nullptr && clean < lineEnd) {
       std::size_t span = static_cast<std::size_t>(lineEnd - clean);
@@ -383,7 +434,7 @@ inline int iniReaderLines(iniReader *reader, const char *piece, std::size_t size
       return iniReaderFail(reader, INI_FAULT_NUL, reader->line);
     }
     if (feed != nullptr && reader->state == INI_READER_LINE_START) {
-      if (iniReaderLine(reader, piece, feed) == 0) {
+      if (iniReaderLine(reader, piece, feed, scan) == 0) {
         return 0;
       }
     } else {
