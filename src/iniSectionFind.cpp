@@ -5,9 +5,10 @@ extern "C" int iniSectionFind(iniFile *ini, const char *name) {
   if (ini == nullptr || name == nullptr) {
     return 0;
   }
-  const iniTextSlice wanted = iniTextSliceOf(name);
+  iniNameKey key;
+  iniNameKeyOf(key, iniTextSliceOf(name));
   iniSection *section = ini->firstSection;
-  while (section != nullptr && !iniNameMatches(section->name, wanted)) {
+  while (section != nullptr && !iniNameMatches(section->name, key)) {
     section = section->next;
   }
   if (section == nullptr) {
