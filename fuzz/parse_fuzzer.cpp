@@ -28,6 +28,7 @@
 #include "alloc_hook.h"
 #include "iniReader.h"
 #include "inistore.h"
+#include "read_outcome.h"
 
 namespace {
 
@@ -42,22 +43,6 @@ namespace {
       fail(#condition);  \
     }                    \
   } while (0)
-
-using Pairs = std::vector<std::pair<std::string, std::string>>;
-using Sections = std::vector<std::pair<std::string, Pairs>>;
-
-struct Outcome {
-  int fault = INI_FAULT_NONE;
-  std::size_t line = 0;
-  std::size_t cutTexts = 0;
-  std::size_t firstCutLine = 0;
-  Sections sections;
-
-  bool operator==(const Outcome &o) const {
-    return fault == o.fault && line == o.line && cutTexts == o.cutTexts &&
-           firstCutLine == o.firstCutLine && sections == o.sections;
-  }
-};
 
 // ---- the model -------------------------------------------------------------
 

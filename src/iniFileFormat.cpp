@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "iniText.h"
 #include "inistore.h"
 
 // A field is read up to its terminator and never past its INI_TEXT_MAX + 1
@@ -17,11 +18,6 @@
 // memchr().
 
 constexpr std::size_t kRefused = INI_TEXT_MAX + 1;
-
-static bool isAsciiSpace(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte <= ' ' && ((0x100003E00ULL >> byte) & 1U) != 0;
-}
 
 namespace {
 struct FieldScan {
@@ -72,7 +68,7 @@ static FieldScan scanField(const char (&field)[INI_TEXT_MAX + 1], char a, char b
 static std::size_t writableLength(const char (&field)[INI_TEXT_MAX + 1], char a, char b) {
   const FieldScan scan = scanField(field, a, b);
   if (scan.length == kRefused || scan.holds ||
-      (scan.length > 0 && (isAsciiSpace(field[0]) || isAsciiSpace(field[scan.length - 1])))) {
+      (scan.length > 0 && (iniIsSpace(field[0]) || iniIsSpace(field[scan.length - 1])))) {
     return kRefused;
   }
   return scan.length;

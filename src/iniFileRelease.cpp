@@ -1,14 +1,7 @@
 #include <cstdlib>
 
+#include "iniRelease.h"
 #include "inistore.h"
-
-static void releaseProperties(iniProperty *property) {
-  while (property != nullptr) {
-    iniProperty *next = property->next;
-    std::free(property);
-    property = next;
-  }
-}
 
 extern "C" int iniFileRelease(iniFile *ini) {
   if (ini == nullptr) {
@@ -17,7 +10,7 @@ extern "C" int iniFileRelease(iniFile *ini) {
   iniSection *section = ini->firstSection;
   while (section != nullptr) {
     iniSection *next = section->next;
-    releaseProperties(section->firstProperty);
+    iniPropertiesRelease(section->firstProperty);
     std::free(section);
     section = next;
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "iniText.h"
 #include "inistore.h"
 
 // The part of a caller's text that an insert would store: its first
@@ -15,17 +16,13 @@ struct iniTextSlice {
   std::size_t length;
 };
 
-inline bool iniIsAsciiSpace(unsigned char byte) {
-  return byte <= ' ' && ((0x100003E00ULL >> byte) & 1U) != 0;
-}
-
 inline iniTextSlice iniTextSliceOf(const char *text) {
   std::size_t end = strnlen(text, INI_TEXT_MAX);
   std::size_t start = 0;
-  while (start < end && iniIsAsciiSpace(static_cast<unsigned char>(text[start]))) {
+  while (start < end && iniIsSpace(text[start])) {
     ++start;
   }
-  while (end > start && iniIsAsciiSpace(static_cast<unsigned char>(text[end - 1]))) {
+  while (end > start && iniIsSpace(text[end - 1])) {
     --end;
   }
   return {text + start, end - start};

@@ -15,14 +15,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "iniText.h"
 #include "inistore.h"
-
-// ASCII white space, the set iniAllTrim() removes: \t, \n, \v, \f, \r (9 to
-// 13) and space (32).
-inline bool iniReaderIsSpace(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte <= ' ' && ((0x100003E00ULL >> byte) & 1U) != 0;
-}
 
 inline bool iniReaderIsComment(char c) { return c == ';' || c == '#'; }
 
@@ -121,7 +115,7 @@ inline void iniReaderStore(iniReader *reader, char (&field)[INI_TEXT_MAX + 1], c
   std::size_t kept = length;
   if (kept > INI_TEXT_MAX) {
     kept = INI_TEXT_MAX;
-    while (kept > 0 && iniReaderIsSpace(text[kept - 1])) {
+    while (kept > 0 && iniIsSpace(text[kept - 1])) {
       --kept;
     }
     if (reader->cutTexts++ == 0) {
@@ -198,10 +192,10 @@ inline iniReaderScan iniReaderScanLine(const char *start, const char *end) {
 // signs is what iniReaderScanLine() found of its `=`.
 inline int iniReaderLine(iniReader *reader, const char *start, const char *end,
                          const iniReaderScan &signs) {
-  while (start < end && iniReaderIsSpace(*start)) {
+  while (start < end && iniIsSpace(*start)) {
     ++start;
   }
-  while (end > start && iniReaderIsSpace(end[-1])) {
+  while (end > start && iniIsSpace(end[-1])) {
     --end;
   }
   if (start == end) {
@@ -220,14 +214,14 @@ inline int iniReaderLine(iniReader *reader, const char *start, const char *end,
       return iniReaderFail(reader, INI_FAULT_UNCLOSED_SECTION, reader->line);
     }
     const char *nameEnd = close;
-    while (name < nameEnd && iniReaderIsSpace(*name)) {
+    while (name < nameEnd && iniIsSpace(*name)) {
       ++name;
     }
-    while (nameEnd > name && iniReaderIsSpace(nameEnd[-1])) {
+    while (nameEnd > name && iniIsSpace(nameEnd[-1])) {
       --nameEnd;
     }
     const char *note = close + 1;
-    while (note < end && iniReaderIsSpace(*note)) {
+    while (note < end && iniIsSpace(*note)) {
       ++note;
     }
     if (note < end && !iniReaderIsComment(*note)) {
@@ -250,11 +244,11 @@ inline int iniReaderLine(iniReader *reader, const char *start, const char *end,
     return iniReaderFail(reader, INI_FAULT_NO_EQUALS, reader->line);
   }
   const char *nameEnd = equals;
-  while (nameEnd > start && iniReaderIsSpace(nameEnd[-1])) {
+  while (nameEnd > start && iniIsSpace(nameEnd[-1])) {
     --nameEnd;
   }
   const char *value = equals + 1;
-  while (value < end && iniReaderIsSpace(*value)) {
+  while (value < end && iniIsSpace(*value)) {
     ++value;
   }
   return iniReaderAddProperty(reader, start, static_cast<std::size_t>(nameEnd - start), value,
@@ -269,7 +263,7 @@ inline void iniReaderAppend(iniReaderText *text, const char *start, const char *
     std::memcpy(text->kept + text->seen, start, count < room ? count : room);
   }
   const char *last = end;
-  while (last > start && iniReaderIsSpace(last[-1])) {
+  while (last > start && iniIsSpace(last[-1])) {
     --last;
   }
   if (last > start) {
@@ -279,7 +273,7 @@ inline void iniReaderAppend(iniReaderText *text, const char *start, const char *
 }
 
 inline const char *iniReaderSkipSpace(const char *start, const char *end) {
-  while (start < end && iniReaderIsSpace(*start)) {
+  while (start < end && iniIsSpace(*start)) {
     ++start;
   }
   return start;

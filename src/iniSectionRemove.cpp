@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "iniRelease.h"
 #include "inistore.h"
 
 extern "C" int iniSectionRemove(iniFile *ini) {
@@ -27,12 +28,7 @@ extern "C" int iniSectionRemove(iniFile *ini) {
   --ini->sectionCount;
   ini->currentSection = nullptr;
   ini->currentProperty = nullptr;
-  iniProperty *property = section->firstProperty;
-  while (property != nullptr) {
-    iniProperty *next = property->next;
-    std::free(property);
-    property = next;
-  }
+  iniPropertiesRelease(section->firstProperty);
   std::free(section);
   return 1;
 }

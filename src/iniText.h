@@ -6,6 +6,14 @@
 
 #include "inistore.h"
 
+// ASCII white space, the set iniAllTrim() removes: bit c of the mask is set
+// for \t, \n, \v, \f, \r (9 to 13) and space (32); no byte above space is
+// white space, so bytes 0x80 to 0xFF never are.
+inline bool iniIsSpace(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte <= ' ' && ((0x100003E00ULL >> byte) & 1U) != 0;
+}
+
 // Copies at most INI_TEXT_MAX characters of text into field, reading no
 // further than text's terminator, and terminates the copy. Writes only the
 // characters kept and the terminator.

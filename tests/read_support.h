@@ -12,22 +12,8 @@
 #include <vector>
 
 #include "iniReader.h"
+#include "read_outcome.h"
 #include "test_support.h"
-
-using Sections = std::vector<std::pair<std::string, Pairs>>;
-
-struct Outcome {
-  int fault = INI_FAULT_NONE;
-  std::size_t line = 0;
-  std::size_t cutTexts = 0;
-  std::size_t firstCutLine = 0;
-  Sections sections;
-
-  bool operator==(const Outcome &other) const {
-    return fault == other.fault && line == other.line && cutTexts == other.cutTexts &&
-           firstCutLine == other.firstCutLine && sections == other.sections;
-  }
-};
 
 // Printable bytes: control characters and bytes above 0x7e as \xNN.
 inline std::string visible(const std::string &text) {

@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "inistore.h"
-
-using Pairs = std::vector<std::pair<std::string, std::string>>;
+#include "read_outcome.h"
 
 // Walks the section forwards and backwards and checks the list invariants:
 // both walks meet every property once, the ends and the count agree, and the
