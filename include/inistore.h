@@ -8,7 +8,7 @@
  * cut to INI_TEXT_MAX characters (bytes) and never allocated separately.
  *
  * Every routine that can refuse returns 1 on success and 0 on refusal; a
- * refused call changes nothing and allocates nothing.
+ * refused call changes nothing and leaves nothing allocated.
  *
  * Threads: the library keeps no global state and takes no lock; calls on
  * different handles share only the heap, so they may run at once, also with
@@ -292,10 +292,16 @@ INISTORE_API iniFile *iniFileRead(const char *path, int flags, iniReadReport *re
  *     comment (the name would end at it). A kept comment may hold '=':
  *     "#LogLevel=info" is one.
  *
+ * The records are walked once: each field is checked as it is copied, and
+ * the text grows in one block as the walk goes on (its room doubled when it
+ * runs out), so a refusal or an empty heap may be met part way through.
+ *
  * Result: the text, terminated, in a new malloc() block that the caller
- * releases with free(); the handle is not changed. NULL with errno EINVAL
- * for a NULL handle or one refused above, ENOMEM when the heap gives
- * nothing; then nothing was allocated.
+ * releases with free(); the block may be longer than the text (16 KiB at
+ * least, about twice the text's length at most). The handle is not changed. NULL with errno EINVAL
+ * for a NULL handle or one refused above, ENOMEM when the heap gives nothing
+ * (a handle that would be refused further on may get ENOMEM); then nothing
+ * is left allocated.
  */
 INISTORE_API char *iniFileFormat(const iniFile *ini, size_t *length);
 

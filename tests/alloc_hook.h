@@ -1,6 +1,7 @@
-// Counts and fails the library's malloc() calls and counts its free() calls.
-// The test binaries are linked with -Wl,--wrap=malloc,--wrap=free against a
-// static copy of the library, so every malloc() and free() call in the
+// Counts and fails the library's malloc() and realloc() calls and counts its
+// free() calls. The test binaries are linked with
+// -Wl,--wrap=malloc,--wrap=realloc,--wrap=free against a static copy of the
+// library, so every malloc(), realloc() and free() call in the
 // library (and in the tests) passes through here; other heap users such as
 // operator new and the shared C and C++ runtimes are not seen. The counters
 // belong to the calling thread.
@@ -11,11 +12,12 @@
 
 namespace alloc_hook {
 
-// Number of malloc() calls made by this thread since the last reset(),
-// failed ones included.
+// Number of malloc() and realloc() calls made by this thread since the last
+// reset(), failed ones included.
 std::size_t calls();
 
-// Number of malloc() calls that this thread saw fail since the last reset().
+// Number of malloc() and realloc() calls that this thread saw fail since the
+// last reset().
 std::size_t failures();
 
 // Number of free() calls with a non-null pointer made by this thread since
@@ -29,8 +31,8 @@ std::ptrdiff_t live();
 // Clears the counts and any pending failure for this thread.
 void reset();
 
-// Makes this thread's next `after` malloc() calls succeed and the one after
-// them return NULL; later calls succeed again.
+// Makes this thread's next `after` malloc() or realloc() calls succeed and
+// the one after them return NULL; later calls succeed again.
 void failAfter(std::size_t after);
 
 // Drops a failure that failAfter() set up and no call has met yet.

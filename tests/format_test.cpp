@@ -1,17 +1,51 @@
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "alloc_hook.h"
 #include "file_image.h"
 #include "handle_contents.h"
+#include "iniFormatWrite.h"
 
 namespace {
+
+// The bytes iniFormatWrite() sends to a file, or nullopt with *error set to
+// its errno when it gives 0.
+std::optional<std::string> writtenText(const iniFile *ini, int *error) {
+  const int fd = memfd_create("format-write", MFD_CLOEXEC);
+  if (fd < 0) {
+    ADD_FAILURE() << "memfd_create: " << std::strerror(errno);
+    return std::nullopt;
+  }
+  errno = 0;
+  const int written = iniFormatWrite(ini, fd);
+  *error = errno;
+  std::optional<std::string> text;
+  if (written == 1) {
+    text.emplace();
+    char chunk[65536];
+    ssize_t got = 0;
+    off_t at = 0;
+    while ((got = pread(fd, chunk, sizeof chunk, at)) > 0) {
+      text->append(chunk, static_cast<std::size_t>(got));
+      at += got;
+    }
+    EXPECT_EQ(got, 0) << std::strerror(errno);
+  } else {
+    EXPECT_EQ(written, 0);
+  }
+  close(fd);
+  return text;
+}
 
 std::string bytesFrom(int first, int last) {
   std::string text;
@@ -35,7 +69,8 @@ void PrintTo(const FormatCase &c, std::ostream *os) { *os << c.label; }
 
 class Format : public ::testing::TestWithParam<FormatCase> {};
 
-// The exact text, its length, one allocation, and the handle left alone.
+// The exact text, its length, one block left allocated, and the handle left
+// alone; iniFormatWrite() sends the same bytes and allocates nothing.
 TEST_P(Format, GivesTheExactText) {
   const FormatCase &c = GetParam();
   Handle ini = makeHandle(c.handle);
@@ -46,16 +81,24 @@ TEST_P(Format, GivesTheExactText) {
   std::size_t length = 12345;
   char *text = iniFileFormat(ini.get(), &length);
   ASSERT_NE(text, nullptr);
-  EXPECT_EQ(alloc_hook::calls(), 1u);
+  EXPECT_EQ(alloc_hook::live(), 1);
+  EXPECT_EQ(alloc_hook::failures(), 0u);
   EXPECT_EQ(std::string(text, length), c.text);
   EXPECT_EQ(text[length], '\0');
   std::free(text);
+  EXPECT_EQ(alloc_hook::live(), 0);
   EXPECT_TRUE(image.unchanged());
 
   text = iniFileFormat(ini.get(), nullptr);
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text, c.text);
   std::free(text);
+
+  alloc_hook::reset();
+  int error = 0;
+  EXPECT_EQ(writtenText(ini.get(), &error), c.text) << std::strerror(error);
+  EXPECT_EQ(alloc_hook::calls(), 0u);
+  EXPECT_TRUE(image.unchanged());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -125,7 +168,7 @@ void writeField(char (&field)[INI_TEXT_MAX + 1], const std::string &text) {
 
 class Refused : public ::testing::TestWithParam<RefusedCase> {};
 
-TEST_P(Refused, GivesNullAndEinvalAndAllocatesNothing) {
+TEST_P(Refused, GivesNullAndEinvalAndLeavesNothingAllocated) {
   const RefusedCase &c = GetParam();
   Handle ini = makeHandle({{"first", {{"a", "1"}}}, {"x", {{"x", "x"}}}});
   ASSERT_TRUE(ini);
@@ -141,7 +184,12 @@ TEST_P(Refused, GivesNullAndEinvalAndAllocatesNothing) {
   EXPECT_EQ(iniFileFormat(ini.get(), &length), nullptr);
   EXPECT_EQ(errno, EINVAL);
   EXPECT_EQ(length, 12345u);
-  EXPECT_EQ(alloc_hook::calls(), 0u);
+  EXPECT_EQ(alloc_hook::live(), 0);
+  EXPECT_TRUE(image.unchanged());
+
+  int error = 0;
+  EXPECT_EQ(writtenText(ini.get(), &error), std::nullopt);
+  EXPECT_EQ(error, EINVAL);
   EXPECT_TRUE(image.unchanged());
 }
 
@@ -175,6 +223,9 @@ TEST(FormatRefusal, NullHandle) {
   EXPECT_EQ(iniFileFormat(nullptr, &length), nullptr);
   EXPECT_EQ(errno, EINVAL);
   EXPECT_EQ(length, 7u);
+  errno = 0;
+  EXPECT_EQ(iniFormatWrite(nullptr, STDOUT_FILENO), 0);
+  EXPECT_EQ(errno, EINVAL);
 }
 
 TEST(FormatRefusal, EmptyHeap) {
@@ -186,6 +237,179 @@ TEST(FormatRefusal, EmptyHeap) {
   EXPECT_EQ(iniFileFormat(ini.get(), nullptr), nullptr);
   EXPECT_EQ(errno, ENOMEM);
   EXPECT_EQ(alloc_hook::live(), 0);
+}
+
+// 300 properties of 1,000-character values: a text of about 300 KB, far
+// beyond the formatter's first block and the writer's buffer, so the block
+// grows several times and the writer empties its buffer many times.
+class LongText : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string value(INI_TEXT_MAX, 'v');
+    HandleContents contents{{"a", {}}, {"b", {}}};
+    for (int i = 0; i < 300; ++i) {
+      const std::string name = "key" + std::to_string(i);
+      contents[i % 2].properties.emplace_back(name, value);
+      std::string &text = i % 2 == 0 ? first : second;
+      text += name + "=" + value + "\n";
+    }
+    expected = "[a]\n" + first + "\n[b]\n" + second;
+    ini = makeHandle(contents);
+    ASSERT_TRUE(ini);
+  }
+
+  std::string first;
+  std::string second;
+  std::string expected;
+  Handle ini;
+};
+
+TEST_F(LongText, GrowsToTheWholeText) {
+  alloc_hook::reset();
+  std::size_t length = 0;
+  char *text = iniFileFormat(ini.get(), &length);
+  ASSERT_NE(text, nullptr);
+  EXPECT_GT(alloc_hook::calls(), 2u);
+  EXPECT_EQ(alloc_hook::live(), 1);
+  EXPECT_EQ(std::string(text, length), expected);
+  EXPECT_EQ(text[length], '\0');
+  std::free(text);
+
+  int error = 0;
+  EXPECT_EQ(writtenText(ini.get(), &error), expected) << std::strerror(error);
+}
+
+// Every allocation of the walk fails in turn: each gives NULL and ENOMEM
+// with nothing left allocated, until the walk needs no more.
+TEST_F(LongText, EmptyHeapAtEveryGrowth) {
+  for (std::size_t after = 0;; ++after) {
+    SCOPED_TRACE(after);
+    alloc_hook::reset();
+    alloc_hook::failAfter(after);
+    errno = 0;
+    char *text = iniFileFormat(ini.get(), nullptr);
+    alloc_hook::cancelFailure();
+    if (alloc_hook::failures() == 0) {
+      ASSERT_NE(text, nullptr);
+      EXPECT_EQ(text, expected);
+      std::free(text);
+      ASSERT_GT(after, 2u);
+      break;
+    }
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(errno, ENOMEM);
+    EXPECT_EQ(alloc_hook::live(), 0);
+    ASSERT_LT(after, 64u);
+  }
+}
+
+// A field found faulty once the block has grown and much of the text has
+// been written: the formatter frees what it grew, the writer answers EINVAL
+// after it has sent whole buffers.
+TEST_F(LongText, RefusalFoundLate) {
+  ini->lastSection->lastProperty->value[0] = ' ';
+  alloc_hook::reset();
+  errno = 0;
+  EXPECT_EQ(iniFileFormat(ini.get(), nullptr), nullptr);
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_GT(alloc_hook::calls(), 2u);
+  EXPECT_EQ(alloc_hook::live(), 0);
+
+  const int fd = memfd_create("format-write", MFD_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  errno = 0;
+  EXPECT_EQ(iniFormatWrite(ini.get(), fd), 0);
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_GT(lseek(fd, 0, SEEK_END), 0);
+  close(fd);
+}
+
+TEST_F(LongText, WriteToAClosedDescriptor) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(close(fds[1]), 0);
+  errno = 0;
+  EXPECT_EQ(iniFormatWrite(ini.get(), fds[1]), 0);
+  EXPECT_EQ(errno, EBADF);
+  errno = 0;
+  EXPECT_EQ(iniFormatWrite(ini.get(), fds[0]), 0);
+  EXPECT_EQ(errno, EBADF);
+  close(fds[0]);
+}
+
+// With SIGPIPE ignored, a pipe whose reader has gone answers EPIPE; so it
+// does when the reader goes after the first 64 KiB.
+TEST_F(LongText, WriteToAPipeWithoutReader) {
+  struct sigaction ignore {};
+  struct sigaction kept {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGPIPE, &ignore, &kept), 0);
+  for (const std::size_t readFirst : {std::size_t{0}, std::size_t{65536}}) {
+    SCOPED_TRACE(readFirst);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::thread reader([&] {
+      std::string got(readFirst, '\0');
+      std::size_t at = 0;
+      while (at < readFirst) {
+        const ssize_t n = read(fds[0], &got[at], readFirst - at);
+        if (n <= 0) {
+          break;
+        }
+        at += static_cast<std::size_t>(n);
+      }
+      EXPECT_EQ(got, expected.substr(0, readFirst));
+      close(fds[0]);
+    });
+    errno = 0;
+    EXPECT_EQ(iniFormatWrite(ini.get(), fds[1]), 0);
+    EXPECT_EQ(errno, EPIPE);
+    reader.join();
+    close(fds[1]);
+  }
+  ASSERT_EQ(sigaction(SIGPIPE, &kept, nullptr), 0);
+}
+
+extern "C" void onSignal(int) {}
+
+// The writer is interrupted again and again by a signal whose handler does
+// not restart calls, while a slow reader drains the pipe: its writes come
+// back short or with EINTR, and the reader still gets the whole text.
+TEST_F(LongText, ShortWritesAndInterruptsCarryOn) {
+  struct sigaction interrupt {};
+  struct sigaction kept {};
+  interrupt.sa_handler = onSignal;
+  ASSERT_EQ(sigaction(SIGUSR1, &interrupt, &kept), 0);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::string got;
+  std::thread reader([&] {
+    char chunk[4096];
+    ssize_t n = 0;
+    while ((n = read(fds[0], chunk, sizeof chunk)) > 0) {
+      got.append(chunk, static_cast<std::size_t>(n));
+      usleep(50);
+    }
+  });
+  const pthread_t writer = pthread_self();
+  std::atomic<bool> done{false};
+  std::thread pelter([&] {
+    while (!done) {
+      pthread_kill(writer, SIGUSR1);
+      usleep(100);
+    }
+  });
+  errno = 0;
+  const int written = iniFormatWrite(ini.get(), fds[1]);
+  const int error = errno;
+  done = true;
+  pelter.join();
+  close(fds[1]);
+  reader.join();
+  close(fds[0]);
+  ASSERT_EQ(sigaction(SIGUSR1, &kept, nullptr), 0);
+  EXPECT_EQ(written, 1) << std::strerror(error);
+  EXPECT_EQ(got, expected);
 }
 
 // A property record that ends where a page that cannot be read begins; its
