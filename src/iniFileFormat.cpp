@@ -25,7 +25,7 @@ struct Block {
     return grow(out);
   }
 
-  char *grow(char *out) {
+  char *grow(const char *out) {
     const auto used = static_cast<std::size_t>(out - text);
     const std::size_t size = 2 * static_cast<std::size_t>(end - text);
     auto *grown = static_cast<char *>(std::realloc(text, size));

@@ -271,12 +271,15 @@ TEST_F(LongText, GrowsToTheWholeText) {
   ASSERT_NE(text, nullptr);
   EXPECT_GT(alloc_hook::calls(), 2u);
   EXPECT_EQ(alloc_hook::live(), 1);
-  EXPECT_EQ(std::string(text, length), expected);
+  EXPECT_EQ(length, expected.size());
+  EXPECT_TRUE(std::string(text, length) == expected);
   EXPECT_EQ(text[length], '\0');
   std::free(text);
 
   int error = 0;
-  EXPECT_EQ(writtenText(ini.get(), &error), expected) << std::strerror(error);
+  const std::optional<std::string> written = writtenText(ini.get(), &error);
+  ASSERT_TRUE(written) << std::strerror(error);
+  EXPECT_TRUE(*written == expected);
 }
 
 // Every allocation of the walk fails in turn: each gives NULL and ENOMEM
@@ -291,7 +294,7 @@ TEST_F(LongText, EmptyHeapAtEveryGrowth) {
     alloc_hook::cancelFailure();
     if (alloc_hook::failures() == 0) {
       ASSERT_NE(text, nullptr);
-      EXPECT_EQ(text, expected);
+      EXPECT_TRUE(text == expected);
       std::free(text);
       ASSERT_GT(after, 2u);
       break;
@@ -358,7 +361,7 @@ TEST_F(LongText, WriteToAPipeWithoutReader) {
         }
         at += static_cast<std::size_t>(n);
       }
-      EXPECT_EQ(got, expected.substr(0, readFirst));
+      EXPECT_TRUE(got == expected.substr(0, readFirst));
       close(fds[0]);
     });
     errno = 0;
@@ -409,7 +412,8 @@ TEST_F(LongText, ShortWritesAndInterruptsCarryOn) {
   close(fds[0]);
   ASSERT_EQ(sigaction(SIGUSR1, &kept, nullptr), 0);
   EXPECT_EQ(written, 1) << std::strerror(error);
-  EXPECT_EQ(got, expected);
+  EXPECT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected);
 }
 
 // A property record that ends where a page that cannot be read begins; its
