@@ -21,6 +21,12 @@
 // directory flushed), with and without the two fsync() calls, and count the
 // time of each step.
 //
+// stream/VARIANT/CORPUS: the text into a file on the disk (as for write/),
+// emptied outside the clock before each run, with no fsync(): "stream" is
+// iniFormatWrite(), the internal routine that a save fills its temporary file
+// with, through its fixed buffer; "gather" is iniFileFormat() and one write()
+// of the whole text, then free(). mb_per_s counts the text's bytes.
+//
 // find/IMPL/SIZE/WHERE: one section of SIZE short properties; the name looked
 // up is the first, the middle, the last or absent.
 #include "io_bench.h"
@@ -37,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "iniFormatWrite.h"
 #include "inistore.h"
 #include "io_impl.h"
 
@@ -267,6 +274,49 @@ void stepsCase(benchmark::State &state, CorpusShape shape, bool sync) {
   state.counters["dir_fsync_ns"] = steps[3] / runs;
 }
 
+void streamCase(benchmark::State &state, CorpusShape shape, bool stream) {
+  const Corpus &corpus = corpusFor(shape);
+  const FormatImpl &impl = inistoreFormat();
+  auto *ini = static_cast<iniFile *>(
+      formatStores().get(std::string("write") + corpus.id, impl.load, impl.close, corpus));
+  const std::string path = writePath(corpus, stream ? "stream" : "gather");
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (ini == nullptr || fd < 0) {
+    if (fd >= 0) {
+      close(fd);
+    }
+    state.SkipWithError("no store or no file");
+    return;
+  }
+  double total = 0;
+  for (auto _ : state) {
+    if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) {
+      state.SkipWithError("the file could not be emptied");
+      break;
+    }
+    const Clock::time_point start = Clock::now();
+    bool written = false;
+    if (stream) {
+      written = iniFormatWrite(ini, fd) == 1;
+    } else {
+      std::size_t length = 0;
+      char *text = iniFileFormat(ini, &length);
+      written = text != nullptr && writeAll(fd, text, length);
+      std::free(text);
+    }
+    const Clock::time_point stop = Clock::now();
+    if (!written || lseek(fd, 0, SEEK_CUR) != static_cast<off_t>(corpus.text.size())) {
+      state.SkipWithError("the text was not written whole");
+      break;
+    }
+    state.SetIterationTime(since(start, stop) * 1e-9);
+    total += since(start, stop);
+  }
+  close(fd);
+  unlink(path.c_str());
+  setRates(state, total, corpus.properties, corpus.text.size());
+}
+
 enum class Where { Start, Middle, End, Absent };
 const char *whereName(Where where) {
   switch (where) {
@@ -415,6 +465,15 @@ void registerIoCases() {
     benchmark::RegisterBenchmark(("write/steps-nofsync/" + id).c_str(), stepsCase, shape, false)
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond);
+  }
+  for (const CorpusShape &shape : corpusShapes()) {
+    const std::string id = corpusFor(shape).id;
+    for (const bool stream : {true, false}) {
+      benchmark::RegisterBenchmark(((stream ? "stream/stream/" : "stream/gather/") + id).c_str(),
+                                   streamCase, shape, stream)
+          ->UseManualTime()
+          ->Unit(benchmark::kMicrosecond);
+    }
   }
   const std::size_t findSizes[] = {16, 64, 256, 1000};
   for (std::size_t size : findSizes) {

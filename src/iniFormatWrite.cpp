@@ -7,10 +7,10 @@
 
 #include "iniFormat.h"
 
-// Large enough for several lines of the longest kind, so a write carries at
-// least kBufferSize - kIniFormatRoom bytes, and small enough for any thread's
-// stack.
-constexpr std::size_t kBufferSize = 16384;
+// A write carries at least kBufferSize - kIniFormatRoom bytes. Each write()
+// to a file has a fixed cost in the kernel: on ext4, 16 KiB writes took half
+// as long again as 64 KiB ones for the same text (bench/ stream/ cases).
+constexpr std::size_t kBufferSize = 65536;
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 // iniFormatWrite: writes the handle's text, exactly as iniFileFormat() gives
 // it, to fd at its current offset, in one walk of the records through a
-// buffer of fixed size on the stack: no block as long as the text is made,
-// and nothing is allocated. Short writes are carried on and EINTR is retried.
+// buffer of 64 KiB on the stack: no block as long as the text is made, and
+// nothing is allocated. Short writes are carried on and EINTR is retried.
 //
 //   ini  the handle, only read; NULL is refused.
 //   fd   an open descriptor that may be written; not closed.
