@@ -70,8 +70,9 @@ fi
 
 if [[ " $parts " == *" io "* ]]; then
   # inistore and its floors, reading and formatting every corpus, the file
-  # writes and the look-ups, their repetitions interleaved at random.
-  run --benchmark_filter='^(parse|format)/(inistore|inistore-read|floor)/|^write/|^find/inistore/' \
+  # writes, the streamed and gathered texts and the look-ups, their repetitions
+  # interleaved at random.
+  run --benchmark_filter='^(parse|format)/(inistore|inistore-read|floor)/|^(write|stream)/|^find/inistore/' \
     --benchmark_min_time=0.1 --benchmark_repetitions=5 \
     --benchmark_enable_random_interleaving=true \
     --benchmark_out="$out/io-ours.json" --benchmark_out_format=json >"$out/io-ours.txt"

@@ -24,10 +24,11 @@
 #include "iniText.h"
 #include "inistore.h"
 
-// The most bytes a line may need: a property of two fields of INI_TEXT_MAX
-// characters, '=' and LF, and the 16 bytes that the copy of a field may store
-// past its text (a section's "\n[name]\n" needs less).
-constexpr std::size_t kIniFormatRoom = 2 * INI_TEXT_MAX + 2 + 16;
+// The bytes a line may write: the copy of a field stores within the
+// INI_TEXT_MAX + 1 bytes from where it starts, and a property's value starts
+// at most INI_TEXT_MAX + 1 bytes into the line (a section's "\n[name]\n"
+// needs less); and one byte more, for a terminator after the last line.
+constexpr std::size_t kIniFormatRoom = 2 * (INI_TEXT_MAX + 1) + 1;
 
 enum class IniFormatEnd {
   Done,     // the whole text is written
@@ -47,8 +48,8 @@ inline unsigned iniFormatHits(__m128i bytes, __m128i a, __m128i b) {
 // Copies a field to out when it can be written as it is: terminated within
 // its INI_TEXT_MAX + 1 bytes, without A or B, and neither beginning nor ending
 // with white space. Gives the end of the copy, or NULL when the field cannot
-// be written. May store up to 15 bytes past the copy's end, for the next
-// writes to cover. Reads no byte past the field.
+// be written. May store bytes past the copy's end, within INI_TEXT_MAX + 1
+// bytes from out, for the next writes to cover. Reads no byte past the field.
 template <char A, char B>
 inline char *iniFormatField(char *out, const char (&field)[INI_TEXT_MAX + 1]) {
   std::size_t length = 0;

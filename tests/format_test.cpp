@@ -2,6 +2,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -15,6 +16,7 @@
 #include "file_image.h"
 #include "handle_contents.h"
 #include "iniFormatWrite.h"
+#include "iniText.h"
 
 namespace {
 
@@ -239,16 +241,19 @@ TEST(FormatRefusal, EmptyHeap) {
   EXPECT_EQ(alloc_hook::live(), 0);
 }
 
-// 300 properties of 1,000-character values: a text of about 300 KB, far
+// 300 properties of 1,000-character values and names of 988 to 1,000
+// characters, lines of the greatest lengths: a text of about 600 KB, far
 // beyond the formatter's first block and the writer's buffer, so the block
-// grows several times and the writer empties its buffer many times.
+// grows several times, the writer empties its buffer many times, and long
+// lines meet the ends of both at many offsets.
 class LongText : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string value(INI_TEXT_MAX, 'v');
     HandleContents contents{{"a", {}}, {"b", {}}};
     for (int i = 0; i < 300; ++i) {
-      const std::string name = "key" + std::to_string(i);
+      std::string name = std::to_string(i);
+      name.insert(0, INI_TEXT_MAX - name.size() - i % 13, 'k');
       contents[i % 2].properties.emplace_back(name, value);
       std::string &text = i % 2 == 0 ? first : second;
       text += name + "=" + value + "\n";
@@ -371,6 +376,46 @@ TEST_F(LongText, WriteToAPipeWithoutReader) {
     close(fds[1]);
   }
   ASSERT_EQ(sigaction(SIGPIPE, &kept, nullptr), 0);
+}
+
+// Lines of the greatest length after a first line of 3 to 2,001 bytes: the
+// ends of the formatter's block (16, 32 and 64 KiB) and of the writer's
+// buffer (64 KiB) fall at every offset within such a line, where a line that
+// did not fit the room left would run past them; with 8 of them, one text
+// ends exactly at the end of the first block, with no room left for its
+// terminator unless the block grew.
+TEST(FormatRoom, LongestLinesAtEveryOffset) {
+  const std::string longest(INI_TEXT_MAX, 'x');
+  for (const int lines : {8, 34}) {
+    HandleContents contents{{"s", {{"a", ""}}}};
+    for (int i = 0; i < lines; ++i) {
+      contents[0].properties.emplace_back(longest, longest);
+    }
+    Handle ini = makeHandle(contents);
+    ASSERT_TRUE(ini);
+    iniProperty *first = ini->firstSection->firstProperty;
+    std::string rest;
+    for (const iniProperty *p = first->next; p != nullptr; p = p->next) {
+      rest += std::string(p->name) + "=" + p->value + "\n";
+    }
+    for (std::size_t shift = 0; shift < 2 * INI_TEXT_MAX; ++shift) {
+      const std::size_t value = std::min<std::size_t>(shift, INI_TEXT_MAX);
+      const std::string name(1 + shift - value, 'n');
+      iniTextCopy(first->name, name.c_str());
+      iniTextCopy(first->value, std::string(value, 'v').c_str());
+      const std::string expected = "[s]\n" + name + "=" + std::string(value, 'v') + "\n" + rest;
+      std::size_t length = 0;
+      char *text = iniFileFormat(ini.get(), &length);
+      ASSERT_NE(text, nullptr) << lines << " " << shift;
+      const bool same = std::string(text, length) == expected && text[length] == '\0';
+      std::free(text);
+      ASSERT_TRUE(same) << lines << " " << shift;
+      int error = 0;
+      const std::optional<std::string> written = writtenText(ini.get(), &error);
+      ASSERT_TRUE(written && *written == expected)
+          << lines << " " << shift << " " << std::strerror(error);
+    }
+  }
 }
 
 extern "C" void onSignal(int) {}
