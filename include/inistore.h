@@ -270,8 +270,10 @@ INISTORE_API iniFile *iniFileRead(const char *path, int flags, iniReadReport *re
  *
  *   ini     the handle, only read; NULL is refused. The sections are taken
  *           from firstSection on and the properties from each section's
- *           firstProperty on, by their next links; counts, last and current
- *           pointers are not read. No field is read past its
+ *           firstProperty on, by their next links. A section's
+ *           propertyCount is read only as a guess of how long the text
+ *           grows (see below); sectionCount, last and current pointers are
+ *           not read. No field is read past its
  *           INI_TEXT_MAX + 1 bytes.
  *   length  receives the text's length in bytes, terminator excluded, on
  *           success; NULL when not wanted. Left alone on a refusal.
@@ -293,12 +295,16 @@ INISTORE_API iniFile *iniFileRead(const char *path, int flags, iniReadReport *re
  *     "#LogLevel=info" is one.
  *
  * The records are walked once: each field is checked as it is copied, and
- * the text grows in one block as the walk goes on (its room doubled when it
- * runs out), so a refusal or an empty heap may be met part way through.
+ * the text grows in one block as the walk goes on, so a refusal or an empty
+ * heap may be met part way through. When the block runs out of room it
+ * grows at least twofold, and to what the rest of the section would take
+ * going by its propertyCount, up to 64-fold: a count that is wrong costs
+ * time or memory, never a wrong text.
  *
  * Result: the text, terminated, in a new malloc() block that the caller
  * releases with free(); the block may be longer than the text (16 KiB at
- * least, about twice the text's length at most). The handle is not changed. NULL with errno EINVAL
+ * least; about twice the text's length at most while the counts are right).
+ * The handle is not changed. NULL with errno EINVAL
  * for a NULL handle or one refused above, ENOMEM when the heap gives nothing
  * (a handle that would be refused further on may get ENOMEM); then nothing
  * is left allocated.

@@ -1,16 +1,21 @@
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 
 #include "iniFormat.h"
 #include "inistore.h"
 
-// The text is gathered in one block that grows as the walk needs it: it
-// starts at kFirstSize bytes and doubles, so a text of n bytes is moved fewer
-// than n bytes in all (none when realloc() grows the block where it lies).
-// The block is not cut to the text at the end: it is at most twice as long.
+// The text is gathered in one block that grows as the walk needs it. It
+// starts at kFirstSize bytes; when it is full, it grows to what the rest of
+// the section would take at the mean length of the lines so far, going by
+// the section's propertyCount, and at least doubles. realloc() may move the
+// block, copying the text so far: with the guess, a long section is moved
+// about once, at its start; by doubling alone, a text of n bytes is moved
+// up to n bytes in all. The block is not cut to the text at the end.
 
 constexpr std::size_t kFirstSize = 16384;
+constexpr std::size_t kMostGrowth = 64;
 
 namespace {
 
@@ -18,16 +23,27 @@ struct Block {
   char *text;
   char *end;
 
-  char *room(char *out) {
+  char *room(char *out, std::size_t lines, std::int32_t left) {
     if (static_cast<std::size_t>(end - out) >= kIniFormatRoom) {
       return out;
     }
-    return grow(out);
+    return grow(out, lines, left);
   }
 
-  char *grow(const char *out) {
+  char *grow(const char *out, std::size_t lines, std::int32_t left) {
     const auto used = static_cast<std::size_t>(out - text);
-    const std::size_t size = 2 * static_cast<std::size_t>(end - text);
+    std::size_t size = 2 * static_cast<std::size_t>(end - text);
+    if (lines > 0 && left > 0) {
+      // At most 2003 bytes a line and 2^31 lines: no overflow in 64 bits. A
+      // count that is too large grows the block kMostGrowth times at most.
+      const std::uint64_t guess = std::uint64_t{used} +
+                                  (std::uint64_t{used / lines} + 1) * std::uint64_t(left) +
+                                  kIniFormatRoom;
+      const std::uint64_t most = std::uint64_t{kMostGrowth} * static_cast<std::size_t>(end - text);
+      if (guess > size) {
+        size = static_cast<std::size_t>(guess < most ? guess : most);
+      }
+    }
     auto *grown = static_cast<char *>(std::realloc(text, size));
     if (grown == nullptr) {
       return nullptr;

@@ -7,9 +7,12 @@
 // cursor into memory that a sink owns; before each line it asks the sink for
 // kIniFormatRoom bytes from the cursor on, and the sink may then grow or empty
 // its memory and give another cursor. A sink has
-//   char *room(char *out)  the cursor to go on at, with at least
-//                          kIniFormatRoom bytes writable from it and the text
-//                          written so far kept; NULL when it can give none.
+//   char *room(char *out, std::size_t lines, std::int32_t left)
+//       the cursor to go on at, with at least kIniFormatRoom bytes writable
+//       from it and the text written so far kept; NULL when it can give
+//       none. lines is the count of lines written so far, left what the
+//       section's propertyCount says of the properties still to come in it:
+//       a hint for the room ahead, which the walk never relies on.
 // iniFileFormat() gathers the text in one growing block, iniFormatWrite()
 // sends it to a descriptor through a fixed buffer.
 
@@ -183,9 +186,11 @@ inline char *iniFormatProperty(char *out, const iniProperty *property) {
 // cursor after the last byte written when the walk is done.
 template <class Sink>
 IniFormatEnd iniFormatWalk(const iniFile *ini, Sink &sink, char *out, char **end) {
+  std::size_t lines = 0;
   for (const iniSection *section = ini->firstSection; section != nullptr; section = section->next) {
     const bool first = section == ini->firstSection;
-    out = sink.room(out);
+    std::int32_t left = section->propertyCount;
+    out = sink.room(out, lines, left);
     if (out == nullptr) {
       return IniFormatEnd::Failed;
     }
@@ -200,11 +205,12 @@ IniFormatEnd iniFormatWalk(const iniFile *ini, Sink &sink, char *out, char **end
       }
       *out++ = ']';
       *out++ = '\n';
+      ++lines;
     }
     for (const iniProperty *property = section->firstProperty; property != nullptr;
          property = property->next) {
       iniFormatRequestAhead(property);
-      out = sink.room(out);
+      out = sink.room(out, lines, left);
       if (out == nullptr) {
         return IniFormatEnd::Failed;
       }
@@ -212,6 +218,8 @@ IniFormatEnd iniFormatWalk(const iniFile *ini, Sink &sink, char *out, char **end
       if (out == nullptr) {
         return IniFormatEnd::Refused;
       }
+      ++lines;
+      --left;
     }
   }
   *end = out;

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 
 #include "iniFormat.h"
 
@@ -33,7 +34,7 @@ struct Stream {
     return true;
   }
 
-  char *room(char *out) const {
+  char *room(char *out, std::size_t /*lines*/, std::int32_t /*left*/) const {
     if (static_cast<std::size_t>(end - out) >= kIniFormatRoom) {
       return out;
     }

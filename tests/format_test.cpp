@@ -287,6 +287,26 @@ TEST_F(LongText, GrowsToTheWholeText) {
   EXPECT_TRUE(*written == expected);
 }
 
+// propertyCount is only a guess of the room ahead: counts far too large, too
+// small or negative give the same text.
+TEST_F(LongText, WrongCountsGiveTheSameText) {
+  iniSection *a = ini->firstSection;
+  iniSection *b = ini->lastSection;
+  const std::int32_t kept[] = {a->propertyCount, b->propertyCount};
+  for (const std::int32_t count : {INT32_MAX, 0, -5, 1}) {
+    SCOPED_TRACE(count);
+    a->propertyCount = count;
+    b->propertyCount = count;
+    std::size_t length = 0;
+    char *text = iniFileFormat(ini.get(), &length);
+    ASSERT_NE(text, nullptr) << std::strerror(errno);
+    EXPECT_TRUE(std::string(text, length) == expected);
+    std::free(text);
+  }
+  a->propertyCount = kept[0];
+  b->propertyCount = kept[1];
+}
+
 // Every allocation of the walk fails in turn: each gives NULL and ENOMEM
 // with nothing left allocated, until the walk needs no more.
 TEST_F(LongText, EmptyHeapAtEveryGrowth) {
