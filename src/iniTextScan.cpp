@@ -247,7 +247,7 @@ extern "C" int iniTextScan(const char *text, size_t length, int flags,
         --line->length;
       }
     }
-    const char *lineEnd = found.stop;
+    const char *lineEnd = at + line->length;
     const char *first = at;
     while (first < lineEnd && iniIsSpace(*first)) {
       ++first;
