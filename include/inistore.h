@@ -207,8 +207,10 @@ enum {
  *           them. It need not be terminated and may hold any byte; a NUL is a
  *           fault. NULL is accepted only with a length of 0 (an empty text).
  *   length  the number of bytes of text.
- *   flags   0, or INI_READ_COMMENTS to keep comment lines; any other bit is
- *           refused.
+ *   flags   0 or any of INI_READ_COMMENTS, to keep comment lines, and
+ *           INI_READ_BARE_NAMES, to take a line without `=` as a name with
+ *           an empty value; any other bit, INI_READ_CONTINUATIONS included
+ *           (a handle holds no value of more than one line), is refused.
  *   report  filled with the outcome (see iniReadReport); NULL when the caller
  *           wants none.
  *
@@ -249,6 +251,151 @@ INISTORE_API iniFile *iniFileParse(const char *text, size_t length, int flags,
  * EISDIR. A NULL path is INI_FAULT_INVALID with errno EINVAL.
  */
 INISTORE_API iniFile *iniFileRead(const char *path, int flags, iniReadReport *report);
+
+/* ---- Scanning ----------------------------------------------------------- */
+
+/* Flag of iniTextScan(), iniFileParse() and iniFileRead(): a line that is no
+ * comment, no header and holds no `=` is a name without a value, as in
+ * MySQL's option files (`skip-name-resolve`), instead of INI_FAULT_NO_EQUALS.
+ * The store keeps it as a property with an empty value, which
+ * iniFileFormat() then writes as `name=`. */
+#define INI_READ_BARE_NAMES 2
+
+/* Flag of iniTextScan() only (iniFileParse() and iniFileRead() refuse it):
+ * a line indented deeper than the property line it follows, with no blank
+ * line between, continues that property's value, as in Python's
+ * configparser. The depth of a line is the count of white-space bytes before
+ * its first other byte: a tab counts one, like a space. A comment line and a
+ * header stay what they are however deep they stand, and end the
+ * continuation, as a blank line does. A header, a comment and a bare name
+ * take no continuation: a deeper line after them is an ordinary line. The
+ * property's value is its lines' parts joined by LF, the property line's own
+ * value first even when it is empty. docs/format.md has the rule. */
+#define INI_READ_CONTINUATIONS 4
+
+/* What a line is, in iniLine.kind. */
+enum {
+  INI_LINE_BLANK,       /* nothing but white space */
+  INI_LINE_COMMENT,     /* begins with `;` or `#` once trimmed */
+  INI_LINE_SECTION,     /* a header `[name]`, perhaps with a comment after `]` */
+  INI_LINE_PROPERTY,    /* `name = value` */
+  INI_LINE_BARE_NAME,   /* a name without `=` (INI_READ_BARE_NAMES) */
+  INI_LINE_CONTINUATION /* continues the property above (INI_READ_CONTINUATIONS) */
+};
+
+/*
+ * One line of a text, as iniTextScan() hands it to its handler. Every part is
+ * a pointer into the scanned text with its length in bytes: nothing is
+ * copied, cut or terminated, so a part is never a C string, and a caller may
+ * splice the text at any part's bounds. A part that is empty (length 0)
+ * still points into the line, at the place given below, never NULL.
+ *
+ * The line's bytes are [start, start + length); its line end follows at
+ * start + length and is endLength bytes long. Within the line, the trimmed
+ * line [text, text + textLength) follows indentLength bytes of white space
+ * (indentLength = text - start), and the parts lie inside it, in this order
+ * for a property: name, separator, value.
+ */
+typedef struct iniLine {
+  int kind;            /* one of the INI_LINE_ kinds */
+  size_t number;       /* the line's number, counted from 1, as the report counts */
+  const char *start;   /* the line's first byte; on line 1, after the byte order
+                          mark when the text begins with one */
+  size_t length;       /* bytes of the line, its line end excluded; a CR just
+                          before the LF belongs to the line end, any other CR to
+                          the line (and is trimmed as white space) */
+  size_t endLength;    /* the line end at start + length: 0 for none (the last
+                          line of a text that does not end in LF), 1 for LF, 2
+                          for CR LF */
+  size_t indentLength; /* white-space bytes before the line's first other byte
+                          (for a blank line, all of it): the line's depth */
+  const char *text;    /* the line trimmed of white space at both ends, at
+                          start + indentLength; for a comment, the comment with
+                          its `;` or `#`; for a continuation, its own part */
+  size_t textLength;
+  const char *section; /* the name of the section the line stands in, trimmed
+                          as the reader takes it, in the header that began it;
+                          for a header, its own name. Before the first header,
+                          empty, at the text's first line start */
+  size_t sectionLength;
+  size_t sectionLine; /* the number of that header's line; 0 before the first
+                         header, which tells the lines before it from those
+                         after a header `[]` */
+  const char *name;   /* a property's or bare name's name, trimmed as the
+                         reader takes it; for a header, its section name (as
+                         section); for a continuation, the name of the property
+                         it continues, in that property's line; empty at
+                         text + textLength for other kinds */
+  size_t nameLength;
+  const char *separator; /* a property's bytes between the end of its name and
+                            the start of its value, `=` and the white space
+                            around it, such as " = "; empty at
+                            name + nameLength for other kinds */
+  size_t separatorLength;
+  const char *value; /* a property's value, trimmed as the reader takes it;
+                        when empty, it stands after all the white space
+                        that follows `=` in the line, so that the separator
+                        holds it (`a = ` gives the separator " = "); for a
+                        continuation, its own part (as text); empty at
+                        text + textLength for other kinds */
+  size_t valueLength;
+  const char *note; /* a header's comment after `]`, trimmed, with its `;`
+                       or `#`; empty at text + textLength when it has none
+                       and for other kinds */
+  size_t noteLength;
+} iniLine;
+
+/*
+ * iniTextScan: reads a text in memory, in the dialect of docs/format.md that
+ * iniFileParse() reads, and calls the handler once for each line, in the
+ * text's order, with a record of what the line is and where its parts lie
+ * (see iniLine). One pass; nothing is allocated or copied, whatever the
+ * length of a line, and no handle is made.
+ *
+ * Lines: a line ends at a LF or at the end of the text; an empty text has no
+ * line, and a text ending in LF has no empty line after it. Blank lines and
+ * comments are handed over as lines of their own (whatever the flags); a
+ * header's comment after `]` is part of the header's line.
+ *
+ *   text     the text, only read: exactly `length` bytes of it, never one
+ *            past them. It need not be terminated. NULL is accepted only with
+ *            a length of 0.
+ *   length   the number of bytes of text.
+ *   flags    0 or any of INI_READ_COMMENTS, INI_READ_BARE_NAMES and
+ *            INI_READ_CONTINUATIONS; any other bit is refused.
+ *            INI_READ_COMMENTS changes no line; it only makes the report count
+ *            the comments that the store would keep cut.
+ *   handler  called with each line; the record is valid during the call only,
+ *            the parts as long as the text. Returning 0 stops the scan there;
+ *            any other value goes on. NULL to check the text only.
+ *   context  handed to the handler as it is; may be NULL.
+ *   report   filled with the outcome, as iniFileParse() fills it for the same
+ *            text and flags; NULL when the caller wants none.
+ *
+ * Faults: the text is at fault exactly where iniFileParse() finds a fault
+ * with the same flags (except INI_READ_CONTINUATIONS, which it refuses), on
+ * the same line and with the same INI_FAULT_ value; with
+ * INI_READ_CONTINUATIONS a continuation line is no fault, save for a NUL. The
+ * handler has then seen the lines before the line at fault, never that line.
+ * cutTexts and firstCutLine count the section names, names and values (and,
+ * with INI_READ_COMMENTS, kept comments) that the store would cut to
+ * INI_TEXT_MAX: for a property with continuation lines, its joined value,
+ * counted once on the property's line.
+ *
+ * Result: 1 when every line was scanned and the text has no fault; the
+ * report then says INI_FAULT_NONE, line 0, and the cut texts. 0 otherwise:
+ *   - a fault of the text, with the report's fault and line as for
+ *     iniFileParse() (cutTexts and firstCutLine 0); errno is EBADMSG;
+ *   - the handler returned 0: the report's fault is INI_FAULT_NONE, its line
+ *     the number of the line whose call returned 0, cutTexts and firstCutLine
+ *     counted up to that line; errno is ECANCELED;
+ *   - INI_FAULT_INVALID (line 0) for a NULL text with a length above 0 or a
+ *     flag not known, before any line is looked at; errno is EINVAL.
+ * errno is meaningful only when 0 is returned.
+ */
+INISTORE_API int iniTextScan(const char *text, size_t length, int flags,
+                             int (*handler)(const iniLine *line, void *context), void *context,
+                             iniReadReport *report);
 
 /* ---- Writing ------------------------------------------------------------ */
 
