@@ -10,6 +10,8 @@
 #   development  the headers, the .so link, the static library, the CMake
 #                package and inistore.pc (libinistore-dev)
 #   command      the command, its manual page and its completion (inistore)
+#   doc          LICENSE and CHANGELOG.md, which each Debian package carries
+#                in Debian's form instead (packaging.cmake)
 
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -38,10 +40,25 @@ install(
   PATTERN "*.hpp")
 
 # The command is built only at the top level (cli/), never for a parent that
-# takes the library with add_subdirectory().
+# takes the library with add_subdirectory(); its manual page and completion
+# come from command-docs.cmake.
 if(TARGET inistore_cli)
   install(TARGETS inistore_cli RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT command)
+  install(
+    FILES "${INISTORE_MAN_PAGE}.gz"
+    DESTINATION "${CMAKE_INSTALL_MANDIR}/man1"
+    COMPONENT command)
+  install(
+    FILES "${PROJECT_SOURCE_DIR}/completion/inistore.bash"
+    DESTINATION "${INISTORE_INSTALL_BASHCOMPLETIONDIR}"
+    RENAME inistore
+    COMPONENT command)
 endif()
+
+install(
+  FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/CHANGELOG.md"
+  DESTINATION "${CMAKE_INSTALL_DOCDIR}"
+  COMPONENT doc)
 
 install(
   EXPORT inistoreTargets
