@@ -58,11 +58,12 @@ if(BUILD_TESTING)
   # until then this group cannot pass.
   set_tests_properties(completion_sections PROPERTIES DISABLED TRUE)
 
-  # `inistore --version`, once the command has it.
-  add_test(NAME inistore_version COMMAND inistore_cli --version)
-  set_tests_properties(
-    inistore_version PROPERTIES PASS_REGULAR_EXPRESSION "^inistore ${PROJECT_VERSION}\n$" DISABLED
-                                TRUE)
+  # `inistore --version`: disabled until the command has the option, which
+  # comes with the rework of cli/; enable it then.
+  add_test(NAME inistore_version
+           COMMAND "${CMAKE_COMMAND}" "-DINISTORE=$<TARGET_FILE:inistore_cli>"
+                   "-DVERSION=${PROJECT_VERSION}" -P "${PROJECT_SOURCE_DIR}/cmake/version-test.cmake")
+  set_tests_properties(inistore_version PROPERTIES DISABLED TRUE)
 
   find_program(INISTORE_MANDOC mandoc)
   find_program(INISTORE_MAN man)
