@@ -103,6 +103,7 @@ case $group in
   names)
     expect 'inistore get app.ini web\ server ' 'root'
     expect 'inistore get app.ini SERVER p' 'port'
+    expect 'inistore get app.ini web\ server R' 'root'
     expect 'inistore del app.ini web\ server ' 'root'
     expect "inistore get --all app.ini 'web server' r" 'root'
     expect 'inistore get app.ini nosuch ' ''
@@ -110,6 +111,7 @@ case $group in
   sections)
     expect 'inistore get app.ini ' $'server\nweb\\ server'
     expect 'inistore set app.ini w' 'web\ server'
+    expect 'inistore set app.ini WEB' 'web\ server'
     expect 'inistore --wait 0 del app.ini s' 'server'
     expect 'inistore get --all app.ini ' $'server\nweb\\ server'
     expect 'inistore get app.ini x' ''

@@ -27,13 +27,13 @@ _inistore_dequote() {
   printf '%s' "$out"
 }
 
-# Sets COMPREPLY to the lines of standard input that begin with PREFIX, each
-# quoted for the command line.
+# Sets COMPREPLY to the lines of standard input that begin with PREFIX, ASCII
+# case aside as the command matches names, each quoted for the command line.
 _inistore_reply_lines() {
   local prefix=$1 line
   COMPREPLY=()
   while IFS= read -r line; do
-    [[ -n $line && $line == "$prefix"* ]] && COMPREPLY+=("$(printf '%q' "$line")")
+    [[ -n $line && ${line,,} == "${prefix,,}"* ]] && COMPREPLY+=("$(printf '%q' "$line")")
   done
 }
 
