@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Drives the completion as bash does: sets COMP_WORDS and COMP_CWORD for a
+# command line, calls the completion function and compares COMPREPLY, sorted,
+# with what the line must offer.
+#
+#   completion_test.sh COMPLETION INISTORE SCRATCH-DIR GROUP
+#
+# GROUP picks the cases: words (command words, options, file names), names
+# (NAME from `inistore get FILE SECTION`) or sections (SECTION from
+# `inistore get FILE`).
+set -euo pipefail
+completion=$1
+inistore=$2
+dir=$3
+group=$4
+
+rm -rf "$dir"
+mkdir -p "$dir/sub dir"
+cd "$dir"
+printf '%s\n' '; a small file' 'top = 1' '[server]' 'host = example.org' 'port = 8080' \
+  '[web server]' 'root = /srv' '[Server]' 'Port = 8081' 'timeout = 30' '# the end' >app.ini
+: >apple.txt
+: >"sub dir/inner.ini"
+
+# shellcheck source=completion/inistore.bash
+source "$completion"
+[ "$(complete -p inistore)" = "complete -F _inistore inistore" ] || {
+  echo "the completion is not registered for inistore" >&2
+  exit 1
+}
+
+# Splits a command line into words as bash does for COMP_WORDS: at blanks
+# outside quotes and not escaped, each word kept as typed. A line ending in a
+# blank gets an empty last word.
+split_words() {
+  local line=$1 word='' quote='' c i
+  COMP_WORDS=()
+  for ((i = 0; i < ${#line}; i++)); do
+    c=${line:i:1}
+    if [[ -n $quote ]]; then
+      word+=$c
+      [[ $c == "$quote" ]] && quote=''
+    elif [[ $c == \\ ]]; then
+      word+=${line:i:2}
+      ((i++))
+    elif [[ $c == "'" || $c == '"' ]]; then
+      word+=$c
+      quote=$c
+    elif [[ $c == ' ' ]]; then
+      [[ -n $word ]] && COMP_WORDS+=("$word")
+      word=''
+    else
+      word+=$c
+    fi
+  done
+  COMP_WORDS+=("$word")
+}
+
+failures=0
+# expect 'WORD...' 'REPLY...': the last word is the one being completed; the
+# replies are one a line, in any order.
+expect() {
+  local line=$1 want=$2 got
+  split_words "$line"
+  COMP_WORDS[0]=$inistore
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  # bash runs a completion function without errexit.
+  set +e
+  _inistore inistore "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+  set -e
+  got=$(printf '%s\n' "${COMPREPLY[@]}" | sed '/^$/d' | LC_ALL=C sort)
+  want=$(printf '%s\n' "$want" | sed '/^$/d' | LC_ALL=C sort)
+  if [ "$got" != "$want" ]; then
+    printf 'FAIL: "%s"\n  expected: %s\n  got:      %s\n' "$line" "${want//$'\n'/ }" "${got//$'\n'/ }"
+    failures=$((failures + 1))
+  else
+    printf 'ok: "%s" -> %s\n' "$line" "${got//$'\n'/ }"
+  fi
+}
+
+case $group in
+  words)
+    expect 'inistore ' $'get\nset\ndel\ncheck\nformat'
+    expect 'inistore g' 'get'
+    expect 'inistore -' $'--wait\n--help\n--version'
+    expect 'inistore --w' '--wait'
+    expect 'inistore --wait ' ''
+    expect 'inistore --wait 5 ' $'get\nset\ndel\ncheck\nformat'
+    expect 'inistore --wait 5 s' 'set'
+    expect 'inistore --help ' ''
+    expect 'inistore frobnicate ' ''
+    expect 'inistore get -' '--all'
+    expect 'inistore get ap' $'app.ini\napple.txt'
+    expect 'inistore get --all ap' $'app.ini\napple.txt'
+    expect 'inistore check app.' 'app.ini'
+    expect 'inistore format sub' 'sub dir'
+    expect 'inistore set sub\ dir/in' 'sub dir/inner.ini'
+    expect 'inistore check app.ini ' ''
+    expect 'inistore set app.ini server port ' ''
+    expect 'inistore get missing.ini ' ''
+    ;;
+  names)
+    expect 'inistore get app.ini web\ server ' 'root'
+    expect 'inistore get app.ini SERVER p' 'port'
+    expect 'inistore get app.ini web\ server R' 'root'
+    expect 'inistore del app.ini web\ server ' 'root'
+    expect "inistore get --all app.ini 'web server' r" 'root'
+    expect 'inistore get app.ini nosuch ' ''
+    ;;
+  sections)
+    expect 'inistore get app.ini ' $'server\nweb\\ server'
+    expect 'inistore set app.ini w' 'web\ server'
+    expect 'inistore set app.ini WEB' 'web\ server'
+    expect 'inistore --wait 0 del app.ini s' 'server'
+    expect 'inistore get --all app.ini ' $'server\nweb\\ server'
+    expect 'inistore get app.ini x' ''
+    # [server] and [Server] are one section: the names of both, each once.
+    expect 'inistore get app.ini server ' $'host\nport\ntimeout'
+    expect 'inistore --wait 3 set app.ini server t' 'timeout'
+    ;;
+  *)
+    echo "unknown group $group" >&2
+    exit 2
+    ;;
+esac
+[ "$failures" -eq 0 ]
