@@ -5,7 +5,8 @@
 
 extern "C" iniFile *iniFileParse(const char *text, size_t length, int flags,
                                  iniReadReport *report) {
-  if ((text == nullptr && length > 0) || (flags & ~INI_READ_COMMENTS) != 0) {
+  if ((text == nullptr && length > 0) ||
+      (flags & ~(INI_READ_COMMENTS | INI_READ_BARE_NAMES)) != 0) {
     return iniReaderRefuse(report, INI_FAULT_INVALID, EINVAL);
   }
   iniFile *ini = iniFileCreate();

@@ -41,7 +41,7 @@ static void readAll(iniReader *reader, int descriptor, char *block) {
 }
 
 extern "C" iniFile *iniFileRead(const char *path, int flags, iniReadReport *report) {
-  if (path == nullptr || (flags & ~INI_READ_COMMENTS) != 0) {
+  if (path == nullptr || (flags & ~(INI_READ_COMMENTS | INI_READ_BARE_NAMES)) != 0) {
     return iniReaderRefuse(report, INI_FAULT_INVALID, EINVAL);
   }
   iniFile *ini = iniFileCreate();

@@ -46,7 +46,7 @@ enum iniReaderState {
 // The whole state of one read. Plain data: iniReaderBegin() sets it up.
 struct iniReader {
   iniFile *ini;                 // the handle being filled, owned by the caller
-  int flags;                    // INI_READ_COMMENTS or 0
+  int flags;                    // INI_READ_COMMENTS, INI_READ_BARE_NAMES or 0
   int fault;                    // INI_FAULT_NONE until the read fails
   std::size_t line;             // the line being read, from 1
   std::size_t faultLine;        // the line at fault; 0 for none
@@ -241,6 +241,9 @@ inline int iniReaderLine(iniReader *reader, const char *start, const char *end,
     equals = static_cast<const char *>(std::memchr(signs.searched, '=', end - signs.searched));
   }
   if (equals == nullptr) {
+    if ((reader->flags & INI_READ_BARE_NAMES) != 0) {
+      return iniReaderAddProperty(reader, start, static_cast<std::size_t>(end - start), "", 0);
+    }
     return iniReaderFail(reader, INI_FAULT_NO_EQUALS, reader->line);
   }
   const char *nameEnd = equals;
@@ -379,7 +382,9 @@ inline int iniReaderLineEnd(iniReader *reader) {
       result = iniReaderAddProperty(reader, first.kept, first.length, second.kept, second.length);
       break;
     case INI_READER_NAME:
-      result = iniReaderFail(reader, INI_FAULT_NO_EQUALS, reader->line);
+      result = (reader->flags & INI_READ_BARE_NAMES) != 0
+                   ? iniReaderAddProperty(reader, first.kept, first.length, "", 0)
+                   : iniReaderFail(reader, INI_FAULT_NO_EQUALS, reader->line);
       break;
     case INI_READER_SECTION_START:
     case INI_READER_SECTION_NAME:

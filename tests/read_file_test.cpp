@@ -174,7 +174,7 @@ TEST_F(ReadFile, DevZeroStopsAtTheFirstNul) {
 }
 
 TEST_F(ReadFile, InvalidArguments) {
-  for (const int flags : {0, 2}) {
+  for (const int flags : {0, INI_READ_CONTINUATIONS, 8}) {
     iniReadReport report{9, 9, 9, 9};
     alloc_hook::reset();
     errno = 0;

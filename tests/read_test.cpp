@@ -223,8 +223,11 @@ TEST(ParseRefusal, InvalidArguments) {
     const char *text;
     std::size_t length;
     int flags;
-  } const cases[] = {
-      {nullptr, 1, 0}, {"k=v", 3, 2}, {"k=v", 3, -1}, {"k=v", 3, INI_READ_COMMENTS | 4}};
+  } const cases[] = {{nullptr, 1, 0},
+                     {"k=v", 3, 8},
+                     {"k=v", 3, -1},
+                     {"k=v", 3, INI_READ_CONTINUATIONS},
+                     {"k=v", 3, INI_READ_COMMENTS | INI_READ_BARE_NAMES | INI_READ_CONTINUATIONS}};
   for (const auto &c : cases) {
     iniReadReport report{9, 9, 9, 9};
     alloc_hook::reset();
