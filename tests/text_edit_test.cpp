@@ -26,6 +26,9 @@ struct Edit {
   int flags = kAll;
 };
 
+// Cases are named by their labels; their bytes would say nothing.
+void PrintTo(const Edit &edit, std::ostream *out) { *out << edit.label; }
+
 struct Edited {
   char *text;
   std::size_t length;
@@ -205,6 +208,8 @@ struct Refusal {
   std::size_t line;
   int flags = kAll;
 };
+
+void PrintTo(const Refusal &refusal, std::ostream *out) { *out << refusal.label; }
 
 class TextEditRefusal : public ::testing::TestWithParam<Refusal> {};
 
