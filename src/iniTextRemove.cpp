@@ -21,10 +21,14 @@ struct iniRemoveScan {
   iniEditText section;
   iniEditText name;  // empty when the whole section goes
 
-  bool inSection;   // the current line stands in a section of that name
-  bool dropping;    // the property line above was dropped: so go its continuations
-  bool removing;    // the current line stands in a section being removed
-  std::size_t run;  // start of the comment lines directly above, kNoRun for none
+  bool inSection;  // the current line stands in a section of that name
+  int flags;
+  bool dropping;           // the property line above was dropped: so go its continuations
+  std::size_t droppedEnd;  // line end of the line above when it was dropped, else 0
+  bool above;              // the kept line above is a property line or continues one
+  std::size_t aboveDepth;  // the depth of that property line
+  bool removing;           // the current line stands in a section being removed
+  std::size_t run;         // start of the comment lines directly above, kNoRun for none
   bool found;
 };
 
@@ -41,30 +45,41 @@ void iniRemoveDrop(iniRemoveScan *scan, std::size_t at, std::size_t end) {
 }
 
 // Removing a property: each of its lines, with their continuation lines.
+// With INI_READ_CONTINUATIONS, a line after the lines dropped that is deeper
+// than the kept property line above them would read as that property's
+// continuation (a bare name takes none, so a deeper line after one is a line
+// of its own): the line end of the last line dropped then stays, an empty
+// line between them.
 int iniRemoveProperty(const iniLine *line, void *context) {
   auto *scan = static_cast<iniRemoveScan *>(context);
   const auto start = static_cast<std::size_t>(line->start - scan->text);
   const std::size_t end = start + line->length + line->endLength;
-  switch (line->kind) {
-    case INI_LINE_SECTION:
-      scan->inSection = iniEditSame(line->section, line->sectionLength, scan->section);
-      scan->dropping = false;
-      break;
-    case INI_LINE_PROPERTY:
-    case INI_LINE_BARE_NAME:
-      scan->dropping = scan->inSection && iniEditSame(line->name, line->nameLength, scan->name);
-      if (scan->dropping) {
-        iniRemoveDrop(scan, start, end);
-      }
-      break;
-    case INI_LINE_CONTINUATION:
-      if (scan->dropping) {
-        iniRemoveDrop(scan, start, end);
-      }
-      break;
-    default:
-      scan->dropping = false;
-      break;
+  const bool property = line->kind == INI_LINE_PROPERTY || line->kind == INI_LINE_BARE_NAME;
+  if (property && scan->inSection && iniEditSame(line->name, line->nameLength, scan->name)) {
+    iniRemoveDrop(scan, start, end);
+    scan->dropping = true;
+    scan->droppedEnd = line->endLength;
+    return 1;
+  }
+  if (line->kind == INI_LINE_CONTINUATION && scan->dropping) {
+    iniRemoveDrop(scan, start, end);
+    scan->droppedEnd = line->endLength;
+    return 1;
+  }
+  if (scan->droppedEnd > 0 && property && scan->above && line->indentLength > scan->aboveDepth) {
+    std::memcpy(scan->result + scan->size, line->start - scan->droppedEnd, scan->droppedEnd);
+    scan->size += scan->droppedEnd;
+  }
+  scan->dropping = false;
+  scan->droppedEnd = 0;
+  if (line->kind == INI_LINE_SECTION) {
+    scan->inSection = iniEditSame(line->section, line->sectionLength, scan->section);
+  }
+  if (line->kind == INI_LINE_PROPERTY) {
+    scan->above = (scan->flags & INI_READ_CONTINUATIONS) != 0;
+    scan->aboveDepth = line->indentLength;
+  } else if (line->kind != INI_LINE_CONTINUATION) {
+    scan->above = false;
   }
   return 1;
 }
@@ -141,6 +156,7 @@ extern "C" char *iniTextRemove(const char *text, size_t length, int flags, const
   scan.result = result;
   scan.section = sectionText;
   scan.name = nameText;
+  scan.flags = flags;
   scan.inSection = sectionText.length == 0;
   scan.run = kNoRun;
   if (iniTextScan(text, length, flags, name != nullptr ? iniRemoveProperty : iniRemoveSection,

@@ -155,15 +155,19 @@ struct iniSetSplice {
 };
 
 // The pieces of a new property line: indentation, name, separator, value.
+// Without a name, the separator's white space before `=` would deepen the
+// line, which could then read as a continuation: it is left out.
 void iniSetAddLine(iniSetSplice &splice, const iniSetStyle &style, iniEditText name,
                    iniEditText value) {
   splice.add(style.indent, style.indentLength);
   splice.add(name.start, name.length);
-  if (style.separatorLength > 0) {
-    splice.add(style.separator, style.separatorLength);
-  } else {
-    splice.add("=", 1);
+  const char *separator = style.separatorLength > 0 ? style.separator : "=";
+  std::size_t separatorLength = style.separatorLength > 0 ? style.separatorLength : 1;
+  while (name.length == 0 && *separator != '=') {
+    ++separator;
+    --separatorLength;
   }
+  splice.add(separator, separatorLength);
   splice.add(value.start, value.length);
 }
 
@@ -220,16 +224,15 @@ extern "C" char *iniTextSet(const char *text, size_t length, int flags, const ch
       splice.add(scan.separator, separatorLength - 1);
     }
     splice.add(valueText.start, valueText.length);
+  } else if (scan.foundKind == INI_LINE_BARE_NAME && valueText.length == 0) {
+    // A bare name already has the empty value: the text stays as it is.
   } else if (scan.foundKind == INI_LINE_BARE_NAME && !scan.bareTakesLine) {
-    // A bare name set to the empty value it already has stays as it is.
-    if (valueText.length > 0) {
-      iniSetSplice &splice = splices[count++];
-      splice = {scan.nameEnd, scan.nameEnd, 0, {}};
-      const iniSetStyle style = scan.bareStyle;
-      splice.add(style.separatorLength > 0 ? style.separator : "=",
-                 style.separatorLength > 0 ? style.separatorLength : 1);
-      splice.add(valueText.start, valueText.length);
-    }
+    iniSetSplice &splice = splices[count++];
+    splice = {scan.nameEnd, scan.nameEnd, 0, {}};
+    const iniSetStyle style = scan.bareStyle;
+    splice.add(style.separatorLength > 0 ? style.separator : "=",
+               style.separatorLength > 0 ? style.separatorLength : 1);
+    splice.add(valueText.start, valueText.length);
   } else if (scan.sectionFound) {
     iniSetSplice &splice = splices[count++];
     splice = {scan.insertAt, scan.insertAt, 0, {}};
