@@ -436,7 +436,11 @@ INISTORE_API int iniTextScan(const char *text, size_t length, int flags,
  *     for iniTextSet() name and value), a section, name or value refused as
  *     above, or a flag iniTextScan() does not know;
  *   - ENOMEM when the heap gives nothing.
- * A refused call allocates nothing and leaves *newLength alone.
+ * A refused call allocates nothing and leaves *newLength alone. A set scans
+ * the text before it takes the result's block, a removal takes a block as
+ * long as the text first and copies into it as it scans: with the heap empty,
+ * a text at fault gives EBADMSG from a set and ENOMEM from a removal. Each
+ * call takes exactly one block from the heap, the result.
  *
  * A text that does not begin with a byte order mark never gets a result that
  * begins with the mark's bytes EF BB BF, which a reader would skip: when an
