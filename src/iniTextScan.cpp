@@ -1,9 +1,14 @@
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define INI_SCAN_AVX2 1
 #endif
 
 #include "iniText.h"
@@ -36,6 +41,50 @@ void countCut(Scan *scan, std::size_t length, std::size_t line) {
   }
 }
 
+#if defined(INI_SCAN_AVX2)
+// The first LF or NUL from at on, 128 bytes at a time while they last; else
+// where fewer than 32 bytes remain. A byte is LF or NUL exactly when the
+// lesser of it and it XOR LF is 0.
+__attribute__((target("avx2"))) const char *findStopWide(const char *at, const char *end) {
+  const __m256i feed = _mm256_set1_epi8('\n');
+  const __m256i zero = _mm256_setzero_si256();
+  // One unaligned look, then loads that split no cache line.
+  const __m256i head = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
+  const auto heads = static_cast<unsigned>(_mm256_movemask_epi8(
+      _mm256_cmpeq_epi8(_mm256_min_epu8(head, _mm256_xor_si256(head, feed)), zero)));
+  if (heads != 0) {
+    return at + __builtin_ctz(heads);
+  }
+  at += 32 - (reinterpret_cast<std::uintptr_t>(at) & 31U);
+  while (end - at >= 128) {
+    const auto *block = reinterpret_cast<const __m256i *>(at);
+    const __m256i a = _mm256_load_si256(block);
+    const __m256i b = _mm256_load_si256(block + 1);
+    const __m256i c = _mm256_load_si256(block + 2);
+    const __m256i d = _mm256_load_si256(block + 3);
+    const __m256i least =
+        _mm256_min_epu8(_mm256_min_epu8(_mm256_min_epu8(a, _mm256_xor_si256(a, feed)),
+                                        _mm256_min_epu8(b, _mm256_xor_si256(b, feed))),
+                        _mm256_min_epu8(_mm256_min_epu8(c, _mm256_xor_si256(c, feed)),
+                                        _mm256_min_epu8(d, _mm256_xor_si256(d, feed))));
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(least, zero)) != 0) {
+      break;
+    }
+    at += 128;
+  }
+  while (end - at >= 32) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
+    const auto stops = static_cast<unsigned>(_mm256_movemask_epi8(
+        _mm256_cmpeq_epi8(_mm256_min_epu8(bytes, _mm256_xor_si256(bytes, feed)), zero)));
+    if (stops != 0) {
+      return at + __builtin_ctz(stops);
+    }
+    at += 32;
+  }
+  return at;
+}
+#endif
+
 // The first LF or NUL from at on, or end for none; in the same pass, the first
 // `=` within the first 16 bytes before it (nullptr for none), and in
 // `searched` how far the `=` was looked for.
@@ -65,6 +114,14 @@ Found findStop(const char *at, const char *end) {
     at += 16;
   }
   const char *searched = at;
+#if defined(INI_SCAN_AVX2)
+  if (end - at >= 128 && __builtin_cpu_supports("avx2")) {
+    at = findStopWide(at, end);
+    if (end - at >= 32) {
+      return {at, equals, searched};
+    }
+  }
+#endif
   while (end - at >= 64) {
     const auto *block = reinterpret_cast<const __m128i *>(at);
     const __m128i a = _mm_loadu_si128(block);

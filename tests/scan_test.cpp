@@ -209,6 +209,16 @@ INSTANTIATE_TEST_SUITE_P(
                   K,
                   {"property [a][ =][] crlf", "continuation [a][x] indent 2 crlf",
                    "continuation [a][y] indent 2 none"}},
+        LinesCase{
+            "FormatDocExample",
+            "[tox]\nenvlist = py3\ndeps =\n    pytest\n    x = y\n  ; a comment ends it\n"
+            "    [testenv]\n    commands = pytest\n",
+            K,
+            {"section [tox]", "property [envlist][ = ][py3] in tox@1",
+             "property [deps][ =][] in tox@1", "continuation [deps][pytest] in tox@1 indent 4",
+             "continuation [deps][x = y] in tox@1 indent 4",
+             "comment ; a comment ends it in tox@1 indent 2", "section [testenv] indent 4",
+             "property [commands][ = ][pytest] in testenv@7 indent 4"}},
         LinesCase{"WithoutTheFlagAnIndentedLineIsAProperty",
                   "a=1\n  b=2\n",
                   0,
