@@ -62,6 +62,11 @@ inline bool iniEditSame(const char *part, std::size_t length, iniEditText asked)
   if (length != asked.length) {
     return false;
   }
+  // Names of one file often differ only at their end (key1, key2): that byte
+  // first.
+  if (length > 0 && iniEditFold(part[length - 1]) != iniEditFold(asked.start[length - 1])) {
+    return false;
+  }
   for (std::size_t i = 0; i < length; ++i) {
     if (iniEditFold(part[i]) != iniEditFold(asked.start[i])) {
       return false;
