@@ -50,7 +50,6 @@ struct iniSetScan {
   iniSetStyle lastProperty;  // of the last property line so far
   const char *firstEnd;      // the first line end of the text; nullptr for none
   std::size_t firstEndLength;
-  std::size_t lines;
   int lastKind;
   std::size_t lastEndLength;
 };
@@ -63,7 +62,6 @@ int iniSetLine(const iniLine *line, void *context) {
     scan->firstEnd = line->start + line->length;
     scan->firstEndLength = line->endLength;
   }
-  ++scan->lines;
   scan->lastKind = line->kind;
   scan->lastEndLength = line->endLength;
 
