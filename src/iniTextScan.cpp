@@ -85,8 +85,46 @@ __attribute__((target("avx2"))) const char *findStopWide(const char *at, const c
 }
 #endif
 
+// As findStopWide(), 256 bytes a step, where fewer than 64 bytes remain.
+__attribute__((target("avx512bw"))) const char *findStopWider(const char *at, const char *end) {
+  const __m512i feed = _mm512_set1_epi8('\n');
+  const __m512i head = _mm512_loadu_si512(at);
+  const __mmask64 heads =
+      _mm512_testn_epi8_mask(_mm512_min_epu8(head, _mm512_xor_si512(head, feed)),
+                             _mm512_min_epu8(head, _mm512_xor_si512(head, feed)));
+  if (heads != 0) {
+    return at + __builtin_ctzll(heads);
+  }
+  at += 64 - (reinterpret_cast<std::uintptr_t>(at) & 63U);
+  while (end - at >= 256) {
+    const __m512i a = _mm512_load_si512(at);
+    const __m512i b = _mm512_load_si512(at + 64);
+    const __m512i c = _mm512_load_si512(at + 128);
+    const __m512i d = _mm512_load_si512(at + 192);
+    const __m512i least =
+        _mm512_min_epu8(_mm512_min_epu8(_mm512_min_epu8(a, _mm512_xor_si512(a, feed)),
+                                        _mm512_min_epu8(b, _mm512_xor_si512(b, feed))),
+                        _mm512_min_epu8(_mm512_min_epu8(c, _mm512_xor_si512(c, feed)),
+                                        _mm512_min_epu8(d, _mm512_xor_si512(d, feed))));
+    if (_mm512_testn_epi8_mask(least, least) != 0) {
+      break;
+    }
+    at += 256;
+  }
+  while (end - at >= 64) {
+    const __m512i bytes = _mm512_loadu_si512(at);
+    const __m512i least = _mm512_min_epu8(bytes, _mm512_xor_si512(bytes, feed));
+    const __mmask64 stops = _mm512_testn_epi8_mask(least, least);
+    if (stops != 0) {
+      return at + __builtin_ctzll(stops);
+    }
+    at += 64;
+  }
+  return at;
+}
+
 // The first LF or NUL from at on, or end for none; in the same pass, the first
-// `=` within the first 16 bytes before it (nullptr for none), and in
+// `=` within the first 32 bytes before it (nullptr for none), and in
 // `searched` how far the `=` was looked for.
 struct Found {
   const char *stop;
@@ -99,7 +137,8 @@ Found findStop(const char *at, const char *end) {
   const __m128i feed = _mm_set1_epi8('\n');
   const __m128i zero = _mm_setzero_si128();
   const char *equals = nullptr;
-  if (end - at >= 16) {
+  // Most lines end within their first 32 bytes, before the wide search pays.
+  for (int chunk = 0; chunk < 2 && end - at >= 16; ++chunk, at += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
     auto stops = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, feed), _mm_cmpeq_epi8(bytes, zero))));
@@ -108,13 +147,23 @@ Found findStop(const char *at, const char *end) {
     if (stops != 0) {
       const char *stop = at + __builtin_ctz(stops);
       signs &= (1U << __builtin_ctz(stops)) - 1;
-      return {stop, signs != 0 ? at + __builtin_ctz(signs) : nullptr, stop};
+      if (equals == nullptr && signs != 0) {
+        equals = at + __builtin_ctz(signs);
+      }
+      return {stop, equals, stop};
     }
-    equals = signs != 0 ? at + __builtin_ctz(signs) : nullptr;
-    at += 16;
+    if (equals == nullptr && signs != 0) {
+      equals = at + __builtin_ctz(signs);
+    }
   }
   const char *searched = at;
 #if defined(INI_SCAN_AVX2)
+  if (end - at >= 256 && __builtin_cpu_supports("avx512bw")) {
+    at = findStopWider(at, end);
+    if (end - at >= 64) {
+      return {at, equals, searched};
+    }
+  }
   if (end - at >= 128 && __builtin_cpu_supports("avx2")) {
     at = findStopWide(at, end);
     if (end - at >= 32) {

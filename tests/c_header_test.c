@@ -60,6 +60,29 @@ static int readFromC(void) {
   return 0;
 }
 
+/* The scan's handler: counts the properties and checks the value's bytes. */
+static int countProperty(const iniLine *line, void *context) {
+  if (line->kind == INI_LINE_PROPERTY && line->valueLength == 4 &&
+      memcmp(line->value, "8080", 4) == 0) {
+    ++*(int *)context;
+  }
+  return 1;
+}
+
+/* The scan, called from C with a handler in C. */
+static int scanFromC(void) {
+  static const char text[] = "[server]\r\nport = 8080\r\nquick\n";
+  iniReadReport report;
+  int found = 0;
+
+  CHECK(iniTextScan(text, sizeof text - 1, INI_READ_BARE_NAMES | INI_READ_CONTINUATIONS,
+                    countProperty, &found, &report) == 1);
+  CHECK(found == 1 && report.fault == INI_FAULT_NONE);
+  CHECK(iniTextScan(text, sizeof text - 1, 0, NULL, NULL, &report) == 0);
+  CHECK(report.fault == INI_FAULT_NO_EQUALS && report.line == 3);
+  return 0;
+}
+
 /* The text edits, called from C: a set that keeps the spacing, a removal, a
  * removal that finds nothing. */
 static int editFromC(void) {
@@ -89,6 +112,7 @@ int main(void) {
   const iniProperty *property;
 
   CHECK(readFromC() == 0);
+  CHECK(scanFromC() == 0);
   CHECK(editFromC() == 0);
 
   CHECK(ini != NULL);

@@ -279,10 +279,18 @@ INSTANTIATE_TEST_SUITE_P(
                   3}),
     [](const testing::TestParamInfo<FaultCase> &info) { return std::string(info.param.label); });
 
-// Lines of every length up to past the scan's 64-byte blocks, with the `=`,
-// a NUL or the line feed at every place: the scan agrees with the reader.
+// Lines of every length up to past the scan's 128-byte blocks, and some past
+// its 256-byte ones, with the `=`, a NUL or the line feed at every place: the
+// scan agrees with the reader.
 TEST(ScanAgreement, EveryLengthAndPlace) {
+  std::vector<std::size_t> lengths;
   for (std::size_t length = 1; length < 150; ++length) {
+    lengths.push_back(length);
+  }
+  for (const std::size_t length : {255, 256, 257, 300, 333, 520, 1025}) {
+    lengths.push_back(length);
+  }
+  for (const std::size_t length : lengths) {
     for (std::size_t at = 0; at < length; ++at) {
       for (const char mark : {'=', '\0', '\n', ']'}) {
         std::string line(length, 'v');
