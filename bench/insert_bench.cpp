@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "edit_bench.h"
 #include "impl.h"
 #include "io_bench.h"
 #include "scan_bench.h"
@@ -245,6 +246,7 @@ int main(int argc, char **argv) {
   registerCases();
   registerIoCases();
   registerScanCases();
+  registerEditCases();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;

@@ -397,6 +397,118 @@ INISTORE_API int iniTextScan(const char *text, size_t length, int flags,
                              int (*handler)(const iniLine *line, void *context), void *context,
                              iniReadReport *report);
 
+/* ---- Editing texts ------------------------------------------------------ */
+
+/*
+ * Edits of a text in memory that keep every byte they are not asked to
+ * change. The text is read with iniTextScan(), in the dialect it reads with
+ * the flags given; the edit is made at the parts of its lines and the result
+ * is a new text. The text is scanned whole, once, and the result copied once:
+ * the time is linear in the length of the text and of the result, however
+ * many lines match.
+ *
+ * The sections of one name are one section spread over the text, and a
+ * property meant is the last of that name in any of them: the one that
+ * readers take. Section names and names are matched as the find routines
+ * match them (ASCII case-insensitively, the caller's text trimmed of white
+ * space as by iniAllTrim()), but whole: nothing is stored, so nothing is cut
+ * to INI_TEXT_MAX. The empty section name means the properties before the
+ * first header (and the sections headed `[]`).
+ *
+ * The text is only read: exactly `length` bytes of it; NULL is accepted with
+ * a length of 0. Section, name and value are only read, up to their
+ * terminators, and trimmed as the insert routines trim them. Each is refused
+ * (EINVAL) when the text could not hold it as given: any of them holding a
+ * LF; a section name holding `]`; a name beginning with `[`, `;` or `#` or
+ * holding `=`. flags are handed to iniTextScan() as they are (a command
+ * passes INI_READ_COMMENTS | INI_READ_BARE_NAMES | INI_READ_CONTINUATIONS).
+ * newLength receives the result's length, terminator excluded; NULL when not
+ * wanted. report is filled as iniTextScan() fills it, and with
+ * INI_FAULT_INVALID or INI_FAULT_NO_MEMORY (line 0) for a refusal of the
+ * edit's own; NULL when not wanted.
+ *
+ * Result: the new text, terminated, in one malloc() block that the caller
+ * releases with free(); the text given is never changed. NULL with errno:
+ *   - EBADMSG for a fault of the text anywhere in it, also after the edited
+ *     line: the report gives the fault and its line, and nothing is edited;
+ *   - ENOENT for a removal that found nothing to remove;
+ *   - EINVAL for a NULL argument (text with a length above 0, section, and
+ *     for iniTextSet() name and value), a section, name or value refused as
+ *     above, or a flag iniTextScan() does not know;
+ *   - ENOMEM when the heap gives nothing.
+ * A refused call allocates nothing and leaves *newLength alone. A set scans
+ * the text before it takes the result's block, a removal takes a block as
+ * long as the text first and copies into it as it scans: with the heap empty,
+ * a text at fault gives EBADMSG from a set and ENOMEM from a removal. Each
+ * call takes exactly one block from the heap, the result.
+ *
+ * A text that does not begin with a byte order mark never gets a result that
+ * begins with the mark's bytes EF BB BF, which a reader would skip: when an
+ * edit brings a line beginning with them to the start, the result begins
+ * with a byte order mark, so that the line reads as it did.
+ */
+
+/*
+ * iniTextSet: the text with the property `name` of section `section` set to
+ * `value` (trimmed; it may be empty):
+ *   - The property exists: only its value's bytes are replaced; the
+ *     indentation, the name as spelt, the separator between name and value
+ *     (`=` and the white space around it) and the line end stay. An empty
+ *     value on a line that ends at its `=` gets the white space that stands
+ *     before the `=` ahead of the new value ("deps =" becomes "deps = new").
+ *     Its continuation lines (INI_READ_CONTINUATIONS) go with the old value.
+ *     Setting the value it has gives the text's bytes unchanged.
+ *   - It is a name without a value (INI_READ_BARE_NAMES): its line gets a
+ *     separator, styled as for a new line, and the value after the name. Set
+ *     to the empty value, a bare name stays as it is. When a line right after
+ *     it is deeper and would then read as its continuation, the bare name
+ *     stays and the property is set on a new line, as below.
+ *   - The section exists but not the property: one new line right after the
+ *     last property line (a bare name counts, and a property's continuation
+ *     lines go with it) of the last section of that name, or right after that
+ *     section's header when it has none. It copies the indentation and the
+ *     separator of the nearest property line with `=` before it, "=" and no
+ *     indentation when there is none, and ends as the line before it ends.
+ *     When that line has no line end (the last line of the text), it gets
+ *     the text's first line end (LF when none) and the new line ends the text
+ *     without one. For the empty section name the new line goes after its
+ *     last property line, or at the very start of the text (after a byte
+ *     order mark) when it has none, ending with the text's first line end;
+ *     no header `[]` is ever written.
+ *   - No section of that name: appended at the end of the text, after a line
+ *     end for a last line that has none and a blank line unless the text is
+ *     empty (or only a byte order mark) or ends with a blank line: `[section]`
+ *     and the property line, styled from the last property line of the text,
+ *     each ending with the text's first line end, LF when none.
+ *
+ * Result and errno as described above; there is no ENOENT.
+ */
+INISTORE_API char *iniTextSet(const char *text, size_t length, int flags, const char *section,
+                              const char *name, const char *value, size_t *newLength,
+                              iniReadReport *report);
+
+/*
+ * iniTextRemove: the text without a property or without a section.
+ *   - name given: every property line (and name without a value) of that
+ *     name in every section of that name, each with its continuation lines,
+ *     so that no reader finds the name there afterwards.
+ *   - name NULL: every section of that name: its header and its lines up to
+ *     the next header of another name, or to the end of the text, its
+ *     trailing blank lines included, except the comment lines directly above
+ *     that next header, which introduce it; the comment lines directly above
+ *     its own header go with it. "Directly above" means with no blank or
+ *     other line between. For the empty section name, the property lines
+ *     before the first header go and the comment and blank lines there stay;
+ *     sections headed `[]` go whole, as any other.
+ * Every other byte stays: a removed last line that had no line end leaves
+ * the line before it with its own.
+ *
+ * Result and errno as described above; ENOENT when no such property, or no
+ * such section, is in the text.
+ */
+INISTORE_API char *iniTextRemove(const char *text, size_t length, int flags, const char *section,
+                                 const char *name, size_t *newLength, iniReadReport *report);
+
 /* ---- Writing ------------------------------------------------------------ */
 
 /*

@@ -83,6 +83,27 @@ static int scanFromC(void) {
   return 0;
 }
 
+/* The text edits, called from C: a set that keeps the spacing, a removal, a
+ * removal that finds nothing. */
+static int editFromC(void) {
+  static const char text[] = "[server]\r\nhost = a\r\n";
+  iniReadReport report;
+  size_t length = 0;
+  char *edited =
+      iniTextSet(text, sizeof text - 1, INI_READ_COMMENTS, "server", "HOST", "b", &length, &report);
+
+  CHECK(edited != NULL && report.fault == INI_FAULT_NONE);
+  CHECK(length == 20 && strcmp(edited, "[server]\r\nhost = b\r\n") == 0);
+  free(edited);
+  edited = iniTextRemove(text, sizeof text - 1, 0, "server", NULL, &length, &report);
+  CHECK(edited != NULL && length == 0 && edited[0] == '\0');
+  free(edited);
+  errno = 0;
+  CHECK(iniTextRemove(text, sizeof text - 1, 0, "client", NULL, &length, &report) == NULL);
+  CHECK(errno == ENOENT);
+  return 0;
+}
+
 int main(void) {
   char text[] = "  trimmed  ";
   char *formatted;
@@ -92,6 +113,7 @@ int main(void) {
 
   CHECK(readFromC() == 0);
   CHECK(scanFromC() == 0);
+  CHECK(editFromC() == 0);
 
   CHECK(ini != NULL);
   CHECK(iniAllTrim(text) == 1 && strcmp(text, "trimmed") == 0);

@@ -1,0 +1,179 @@
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "iniTextEdit.h"
+#include "inistore.h"
+
+namespace {
+
+constexpr std::size_t kNoRun = static_cast<std::size_t>(-1);
+
+// One scan of the text copies the result as it goes. Every byte of the text
+// before `cursor` has been copied to the result or dropped; while no section
+// is being removed, `cursor` stands at or before the current line. Offsets
+// count from the text's first byte.
+struct iniRemoveScan {
+  const char *text;
+  char *result;
+  std::size_t size;  // bytes of the result so far
+  std::size_t cursor;
+  iniEditText section;
+  iniEditText name;  // empty when the whole section goes
+
+  bool inSection;  // the current line stands in a section of that name
+  int flags;
+  bool dropping;           // the property line above was dropped: so go its continuations
+  std::size_t droppedEnd;  // line end of the line above when it was dropped, else 0
+  bool above;              // the kept line above is a property line or continues one
+  std::size_t aboveDepth;  // the depth of that property line
+  bool removing;           // the current line stands in a section being removed
+  std::size_t run;         // start of the comment lines directly above, kNoRun for none
+  bool found;
+};
+
+void iniRemoveCopyTo(iniRemoveScan *scan, std::size_t at) {
+  std::memcpy(scan->result + scan->size, scan->text + scan->cursor, at - scan->cursor);
+  scan->size += at - scan->cursor;
+  scan->cursor = at;
+}
+
+void iniRemoveDrop(iniRemoveScan *scan, std::size_t at, std::size_t end) {
+  iniRemoveCopyTo(scan, at);
+  scan->cursor = end;
+  scan->found = true;
+}
+
+// Removing a property: each of its lines, with their continuation lines.
+// With INI_READ_CONTINUATIONS, a line after the lines dropped that is deeper
+// than the kept property line above them would read as that property's
+// continuation (a bare name takes none, so a deeper line after one is a line
+// of its own): the line end of the last line dropped then stays, an empty
+// line between them.
+int iniRemoveProperty(const iniLine *line, void *context) {
+  auto *scan = static_cast<iniRemoveScan *>(context);
+  const auto start = static_cast<std::size_t>(line->start - scan->text);
+  const std::size_t end = start + line->length + line->endLength;
+  const bool property = line->kind == INI_LINE_PROPERTY || line->kind == INI_LINE_BARE_NAME;
+  if (property && scan->inSection && iniEditSame(line->name, line->nameLength, scan->name)) {
+    iniRemoveDrop(scan, start, end);
+    scan->dropping = true;
+    scan->droppedEnd = line->endLength;
+    return 1;
+  }
+  if (line->kind == INI_LINE_CONTINUATION && scan->dropping) {
+    iniRemoveDrop(scan, start, end);
+    scan->droppedEnd = line->endLength;
+    return 1;
+  }
+  if (scan->droppedEnd > 0 && property && scan->above && line->indentLength > scan->aboveDepth) {
+    std::memcpy(scan->result + scan->size, line->start - scan->droppedEnd, scan->droppedEnd);
+    scan->size += scan->droppedEnd;
+  }
+  scan->dropping = false;
+  scan->droppedEnd = 0;
+  if (line->kind == INI_LINE_SECTION) {
+    scan->inSection = iniEditSame(line->section, line->sectionLength, scan->section);
+  }
+  if (line->kind == INI_LINE_PROPERTY) {
+    scan->above = (scan->flags & INI_READ_CONTINUATIONS) != 0;
+    scan->aboveDepth = line->indentLength;
+  } else if (line->kind != INI_LINE_CONTINUATION) {
+    scan->above = false;
+  }
+  return 1;
+}
+
+// Removing a section: from the comment lines directly above its header to the
+// comment lines directly above the next header of another name, or to the end
+// of the text. Before the first header, only the property lines go.
+int iniRemoveSection(const iniLine *line, void *context) {
+  auto *scan = static_cast<iniRemoveScan *>(context);
+  const auto start = static_cast<std::size_t>(line->start - scan->text);
+  switch (line->kind) {
+    case INI_LINE_COMMENT:
+      if (scan->run == kNoRun) {
+        scan->run = start;
+      }
+      return 1;
+    case INI_LINE_SECTION: {
+      const bool named = iniEditSame(line->section, line->sectionLength, scan->section);
+      const std::size_t from = scan->run != kNoRun ? scan->run : start;
+      scan->run = kNoRun;
+      if (named && !scan->removing) {
+        iniRemoveCopyTo(scan, from);
+        scan->removing = true;
+        scan->found = true;
+      } else if (!named && scan->removing) {
+        scan->cursor = from;
+        scan->removing = false;
+      }
+      return 1;
+    }
+    case INI_LINE_BLANK:
+      break;
+    default:
+      if (line->sectionLine == 0 && scan->section.length == 0) {
+        iniRemoveDrop(scan, start, start + line->length + line->endLength);
+      }
+      break;
+  }
+  scan->run = kNoRun;
+  return 1;
+}
+
+}  // namespace
+
+extern "C" char *iniTextRemove(const char *text, size_t length, int flags, const char *section,
+                               const char *name, size_t *newLength, iniReadReport *report) {
+  if ((text == nullptr && length > 0) || section == nullptr) {
+    return iniEditRefuse(report, INI_FAULT_INVALID, EINVAL);
+  }
+  const std::size_t sectionGiven = std::strlen(section);
+  const iniEditText sectionText = iniEditTextOf(section, sectionGiven);
+  iniEditText nameText{"", 0};
+  if (!iniEditSectionHeld(section, sectionGiven, sectionText)) {
+    return iniEditRefuse(report, INI_FAULT_INVALID, EINVAL);
+  }
+  if (name != nullptr) {
+    const std::size_t nameGiven = std::strlen(name);
+    nameText = iniEditTextOf(name, nameGiven);
+    if (!iniEditNameHeld(name, nameGiven, nameText)) {
+      return iniEditRefuse(report, INI_FAULT_INVALID, EINVAL);
+    }
+  }
+  if (text == nullptr) {
+    text = "";
+  }
+  // The result is never longer than the text, save for a byte order mark
+  // that iniEditFinish() may put before it.
+  auto *result = static_cast<char *>(std::malloc(length + 4));
+  if (result == nullptr) {
+    return iniEditRefuse(report, INI_FAULT_NO_MEMORY, ENOMEM);
+  }
+  iniRemoveScan scan{};
+  scan.text = text;
+  scan.result = result;
+  scan.section = sectionText;
+  scan.name = nameText;
+  scan.flags = flags;
+  scan.inSection = sectionText.length == 0;
+  scan.run = kNoRun;
+  if (iniTextScan(text, length, flags, name != nullptr ? iniRemoveProperty : iniRemoveSection,
+                  &scan, report) == 0) {
+    const int error = errno;
+    std::free(result);
+    errno = error;
+    return nullptr;
+  }
+  if (!scan.found) {
+    std::free(result);
+    errno = ENOENT;
+    return nullptr;
+  }
+  if (scan.removing) {
+    scan.cursor = length;
+  }
+  iniRemoveCopyTo(&scan, length);
+  return iniEditFinish(result, scan.size, iniEditMarkOf(text, length), newLength);
+}
