@@ -1,4 +1,4 @@
-# Install rules of inistore: the library, its header, a CMake package
+# Install rules of inistore: the library, its C and C++ headers, a CMake package
 # (find_package(inistore CONFIG)), a pkg-config file and, in a top-level
 # build, the inistore command. Included by the top-level CMakeLists.txt when
 # INISTORE_INSTALL is on.
@@ -20,7 +20,8 @@ install(
   RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}"
   LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
   ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}")
-install(FILES "${PROJECT_SOURCE_DIR}/include/inistore.h" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
+install(FILES "${PROJECT_SOURCE_DIR}/include/inistore.h" "${PROJECT_SOURCE_DIR}/include/inistore.hpp"
+        DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
 
 # The command is built only at the top level (cli/), never for a parent that
 # takes the library with add_subdirectory().
