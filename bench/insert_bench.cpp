@@ -31,6 +31,7 @@
 
 #include "impl.h"
 #include "io_bench.h"
+#include "io_impl.h"
 
 extern char **environ;
 
@@ -243,6 +244,7 @@ int main(int argc, char **argv) {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   registerCases();
   registerIoCases();
+  registerLookupCases();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;

@@ -22,7 +22,10 @@
 // time of each step.
 //
 // find/IMPL/SIZE/WHERE: one section of SIZE short properties; the name looked
-// up is the first, the middle, the last or absent.
+// up is the first, the middle, the last or absent. inistore is
+// iniPropertyFind() in the section made current beforehand; inistore-index,
+// inistore-lookup and inistore-cxx are iniIndexFind(), iniFileLookup() and the
+// C++ get(), each given the section's name too (bench/lookup_bench.cpp).
 #include "io_bench.h"
 
 #include <benchmark/benchmark.h>
@@ -358,7 +361,7 @@ std::vector<const FormatImpl *> formatImpls() {
 
 std::vector<const FindImpl *> findImpls() {
   return {
-      &inistoreFind(),
+      &inistoreFind(),  &inistoreIndexFind(), &inistoreLookupFind(), &inistoreCxxFind(),
 #ifdef INISTORE_BENCH_GKEYFILE
       &gkeyfileFind(),
 #endif
@@ -416,10 +419,11 @@ void registerIoCases() {
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond);
   }
-  const std::size_t findSizes[] = {16, 64, 256, 1000};
+  // Each implementation's store is loaded once for its four cases.
+  const std::size_t findSizes[] = {16, 64, 256, 1000, 10000, 100000};
   for (std::size_t size : findSizes) {
-    for (Where where : {Where::Start, Where::Middle, Where::End, Where::Absent}) {
-      for (const FindImpl *impl : findImpls()) {
+    for (const FindImpl *impl : findImpls()) {
+      for (Where where : {Where::Start, Where::Middle, Where::End, Where::Absent}) {
         benchmark::RegisterBenchmark(("find/" + std::string(impl->name) + "/" +
                                       std::to_string(size) + "/" + whereName(where))
                                          .c_str(),

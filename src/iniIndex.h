@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "iniName.h"
 #include "inistore.h"
@@ -113,6 +114,71 @@ inline std::size_t iniIndexSlot(const iniIndex *index, std::uint64_t hash,
 // The key of a stored, terminated name of at most INI_TEXT_MAX characters.
 inline void iniStoredKeyOf(iniNameKey &key, const char *name) {
   iniNameKeyOf(key, {name, strnlen(name, INI_TEXT_MAX)});
+}
+
+// Property records made one after another lie at a steady distance in the
+// heap: the one that many steps ahead along it is requested while this one is
+// hashed. The guessed address is only prefetched, never read.
+inline void iniRequestAhead(const iniProperty *property) {
+  constexpr std::uintptr_t kAhead = 8;
+  const iniProperty *next = property->next;
+  if (next == nullptr) {
+    return;
+  }
+  const auto at = reinterpret_cast<std::uintptr_t>(next);
+  __builtin_prefetch(reinterpret_cast<const void *>(  // NOLINT(performance-no-int-to-ptr)
+      at + kAhead * (at - reinterpret_cast<std::uintptr_t>(property))));
+}
+
+// The slots for a number of names: a power of two, at least twice as many.
+inline std::size_t iniIndexSlotsFor(std::size_t names) {
+  std::size_t slots = 2;
+  while (slots < 2 * names) {
+    slots *= 2;
+  }
+  return slots;
+}
+
+// Lays the slots and the entries out after the index in its block, all slots
+// empty, for counted names; the key is set by the caller.
+inline void iniIndexLayOut(iniIndex *index, std::size_t slots) {
+  index->mask = slots - 1;
+  index->entries = 0;
+  index->slots = reinterpret_cast<std::uint64_t *>(index + 1);
+  index->entry = reinterpret_cast<iniIndexEntry *>(index->slots + slots);
+  std::memset(index->slots, 0, slots * sizeof(std::uint64_t));
+}
+
+// Enters every property, the later of two equal names taking the entry of the
+// earlier. False when the lists hold more than counted names.
+inline bool iniIndexEnterAll(iniIndex *index, const iniFile *ini, std::size_t counted) {
+  iniNameKey sectionKey;
+  iniNameKey nameKey;
+  for (const iniSection *section = ini->firstSection; section != nullptr; section = section->next) {
+    iniStoredKeyOf(sectionKey, section->name);
+    iniSip prefix = iniSipStart(index->k0, index->k1);
+    iniSipKey(prefix, sectionKey);
+    for (const iniProperty *property = section->firstProperty; property != nullptr;
+         property = property->next) {
+      iniRequestAhead(property);
+      iniStoredKeyOf(nameKey, property->name);
+      iniSip s = prefix;
+      iniSipKey(s, nameKey);
+      const std::uint64_t hash = iniSipEnd(s);
+      const std::size_t at = iniIndexSlot(index, hash, sectionKey, nameKey);
+      if (index->slots[at] != 0) {
+        index->entry[(index->slots[at] & 0xFFFFFFFFU) - 1] = {property, section};
+        continue;
+      }
+      if (index->entries == counted) {
+        return false;
+      }
+      index->entry[index->entries] = {property, section};
+      index->slots[at] = iniSlotTag(hash) | (index->entries + 1);
+      ++index->entries;
+    }
+  }
+  return true;
 }
 
 #endif
