@@ -507,10 +507,10 @@ typedef struct iniIndex iniIndex;
  * sections and properties, and stays valid until the handle changes. After
  * any insert, set, removal or release on the handle (or a write to its
  * records), the index must no longer be used, only released, and a new one
- * made when wanted. Its hash is seeded for each index from the kernel's
- * random source (getrandom()), or from the index's address and a clock when
- * that gives nothing, so that a file written to make its names collide cannot
- * make look-ups walk.
+ * made when wanted. Its hash (SipHash-1-3) is keyed for each index from the
+ * random bytes that the kernel gives the process (AT_RANDOM, or getrandom()),
+ * the index's address and a clock, so that a file written to make its names
+ * collide cannot make look-ups walk.
  *
  *   ini  the handle, only read: its sections from firstSection on, by their
  *        next links, and their properties from firstProperty on; NULL is

@@ -1,3 +1,4 @@
+#include <sys/auxv.h>
 #include <sys/random.h>
 
 #include <cerrno>
@@ -9,26 +10,33 @@
 #include "iniIndex.h"
 #include "inistore.h"
 
-static std::uint64_t mixed(std::uint64_t x) {
-  x = (x ^ (x >> 30U)) * 0xBF58476D1CE4E5B9ULL;
-  x = (x ^ (x >> 27U)) * 0x94D049BB133111EBULL;
-  return x ^ (x >> 31U);
-}
-
-// The key from the kernel's random source; when it gives nothing (an early
-// boot, a seccomp filter), from the index's address and the clock, which a
-// file's author cannot know either.
+// The key of one index: SipHash, keyed with the 16 random bytes that the
+// kernel hands every process at exec (AT_RANDOM), of the index's address and
+// a clock read. A file's author knows none of them, two indexes get different
+// keys, and no system call is made: getrandom() costs more than indexing a
+// small file. Without AT_RANDOM the key comes from getrandom(), and without
+// that from the address and the clock alone.
 static void seedOf(iniIndex *index) {
-  std::uint64_t key[2];
-  if (getrandom(key, sizeof key, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof key)) {
-    struct timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const auto at = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(index));
-    key[0] = mixed(at ^ static_cast<std::uint64_t>(now.tv_nsec));
-    key[1] = mixed(key[0] ^ static_cast<std::uint64_t>(now.tv_sec));
+  std::uint64_t secret[2] = {0, 0};
+  const auto *random =
+      reinterpret_cast<const unsigned char *>(  // NOLINT(performance-no-int-to-ptr)
+          getauxval(AT_RANDOM));
+  if (random != nullptr) {
+    std::memcpy(secret, random, sizeof secret);
+  } else if (getrandom(secret, sizeof secret, GRND_NONBLOCK) !=
+             static_cast<ssize_t>(sizeof secret)) {
+    secret[0] = 0;
+    secret[1] = 0;
   }
-  index->k0 = key[0];
-  index->k1 = key[1];
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  iniSip s = iniSipStart(secret[0], secret[1]);
+  iniSipWord(s, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(index)));
+  iniSipWord(s, static_cast<std::uint64_t>(now.tv_sec));
+  iniSipWord(s, static_cast<std::uint64_t>(now.tv_nsec));
+  index->k0 = iniSipEnd(s);
+  iniSipWord(s, index->k0);
+  index->k1 = iniSipEnd(s);
 }
 
 // The properties that the counts promise, or SIZE_MAX when a count is below 0

@@ -18,6 +18,9 @@
 
 namespace {
 
+// newlocale() is not used with LOCPATH: glibc 2.36 loses its list of paths.
+char *setNumericLocale(const char *name) { return std::setlocale(LC_NUMERIC, name); }
+
 // A case of a conversion: the text, then 0 with the number or the errno of
 // the refusal.
 template <typename T>
@@ -173,7 +176,7 @@ std::string commaLocaleDirectory() {
 TEST(DoubleLocale, CommaLocaleReadsAPoint) {
   const std::string dir = commaLocaleDirectory();
   if (dir.empty() || setenv("LOCPATH", dir.c_str(), 1) != 0 ||
-      std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+      setNumericLocale("de_DE.UTF-8") == nullptr) {
     GTEST_SKIP() << "no locale with a comma could be made (localedef, de_DE)";
   }
   ASSERT_STREQ(localeconv()->decimal_point, ",");
@@ -182,18 +185,21 @@ TEST(DoubleLocale, CommaLocaleReadsAPoint) {
   EXPECT_EQ(number, 1.5);
   EXPECT_EQ(iniValueDouble("1,5", &number), 0);
   EXPECT_EQ(std::strtod("1,5", nullptr), 1.5) << "the comma locale is not in effect";
-  std::setlocale(LC_NUMERIC, "C");
+  const locale_t comma = duplocale(LC_GLOBAL_LOCALE);
+  setNumericLocale("C");
 
-  const locale_t comma = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
   ASSERT_NE(comma, static_cast<locale_t>(nullptr));
   double inThread = 0;
+  double threadStrtod = 0;
   std::thread([&] {
     uselocale(comma);
     iniValueDouble("2.25e1", &inThread);
+    threadStrtod = std::strtod("2,25", nullptr);
     uselocale(LC_GLOBAL_LOCALE);
   }).join();
   freelocale(comma);
   EXPECT_EQ(inThread, 22.5);
+  EXPECT_EQ(threadStrtod, 2.25) << "the thread's comma locale is not in effect";
   unsetenv("LOCPATH");
   std::system(("rm -rf " + dir).c_str());
 }
