@@ -51,17 +51,25 @@ inline std::uint64_t iniSipEnd(iniSip s) {
   return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
 }
 
-// Feeds the folded words of a key, then its length: equal keys (names equal
-// ASCII case-insensitively) feed equal words, and the length keeps "a" then
-// "bc" apart from "ab" then "c".
+// Feeds the folded bytes of a key as SipHash takes a message: whole words,
+// then a last word holding the bytes left over and the length in its top
+// byte. Equal keys (names equal ASCII case-insensitively) feed equal words.
 inline void iniSipKey(iniSip &s, const iniNameKey &key) {
-  if (key.length >= 8) {
-    for (std::size_t i = 0; i + 8 < key.length; i += 8) {
-      iniSipWord(s, key.words[i / 8].folded);
-    }
+  const std::uint64_t length = std::uint64_t{key.length} << 56U;
+  if (key.length < 8) {
+    iniSipWord(s, (key.last.folded & key.lastMask) | length);
+    return;
   }
-  iniSipWord(s, key.last.folded & key.lastMask);
-  iniSipWord(s, key.length);
+  for (std::size_t i = 0; i + 8 < key.length; i += 8) {
+    iniSipWord(s, key.words[i / 8].folded);
+  }
+  const std::size_t left = key.length % 8;
+  if (left == 0) {
+    iniSipWord(s, key.last.folded);
+    iniSipWord(s, length);
+  } else {
+    iniSipWord(s, (key.last.folded >> (8U * (8U - left))) | length);
+  }
 }
 
 // A name of an index: the property and one section it lies in, whose name
