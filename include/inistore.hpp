@@ -128,7 +128,9 @@ struct Read;
 
 class File {
  public:
-  // The properties from which a File read or parsed keeps an index.
+  // The properties from which a File read or parsed keeps an index. Below
+  // it a walk costs about as much as a look-up through an index (some 2 ns a
+  // property against some 40 ns), and making the index some 20 ns a property.
   static constexpr std::size_t kIndexFrom = 64;
 
   File() noexcept = default;
@@ -173,13 +175,15 @@ class File {
 
   // The same value converted with iniValueLong() (any integral type but
   // bool, checked against its range), iniValueDouble() (double, float) or
-  // iniValueBool() (bool).
+  // iniValueBool() (bool). errno is left as it was.
   template <typename T>
   Typed<T> get(Text section, Text name) const noexcept {
     Typed<T> typed;
     const iniProperty *property = lookup(section, name);
     if (property != nullptr) {
+      const int saved = errno;
       typed.error = convert(property->value, typed.value);
+      errno = saved;
     }
     return typed;
   }
