@@ -18,6 +18,7 @@
 // that from the address and the clock alone.
 static void seedOf(iniIndex *index) {
   std::uint64_t secret[2] = {0, 0};
+  const int saved = errno;
   const auto *random =
       reinterpret_cast<const unsigned char *>(  // NOLINT(performance-no-int-to-ptr)
           getauxval(AT_RANDOM));
@@ -28,6 +29,7 @@ static void seedOf(iniIndex *index) {
     secret[0] = 0;
     secret[1] = 0;
   }
+  errno = saved;
   struct timespec now {};
   clock_gettime(CLOCK_MONOTONIC, &now);
   iniSip s = iniSipStart(secret[0], secret[1]);
