@@ -99,9 +99,9 @@ INSTANTIATE_TEST_SUITE_P(Table, Lookup, ::testing::ValuesIn(kLookups),
 TEST(LookupRefusals, NullArgumentsGiveNull) {
   iniFile *ini = iniFileParse("[s]\na=1\n", 8, 0, nullptr);
   ASSERT_NE(ini, nullptr);
+  errno = 1234;
   iniIndex *index = iniIndexCreate(ini);
   ASSERT_NE(index, nullptr);
-  errno = 1234;
   EXPECT_EQ(iniFileLookup(nullptr, "s", "a"), nullptr);
   EXPECT_EQ(iniFileLookup(ini, nullptr, "a"), nullptr);
   EXPECT_EQ(iniFileLookup(ini, "s", nullptr), nullptr);
