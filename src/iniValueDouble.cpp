@@ -1,6 +1,7 @@
 #include <locale.h>
+
 #include <cerrno>
-#include <cmath>
+#include <cfloat>
 #include <cstdlib>
 
 #include "iniValue.h"
@@ -49,7 +50,8 @@ extern "C" int iniValueDouble(const char *text, double *number) {
   const int saved = errno;
   const double value = strtod_l(text, nullptr, c);
   freelocale(c);
-  if (std::isinf(value)) {
+  // Compared, not classified: std::isinf() would be a C++ symbol of the library.
+  if (value > DBL_MAX || value < -DBL_MAX) {
     errno = ERANGE;
     return 0;
   }
