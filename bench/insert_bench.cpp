@@ -33,6 +33,7 @@
 #include "impl.h"
 #include "io_bench.h"
 #include "scan_bench.h"
+#include "io_impl.h"
 
 extern char **environ;
 
@@ -247,6 +248,7 @@ int main(int argc, char **argv) {
   registerIoCases();
   registerScanCases();
   registerEditCases();
+  registerLookupCases();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;

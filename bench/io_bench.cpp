@@ -28,7 +28,10 @@
 // of the whole text, then free(). mb_per_s counts the text's bytes.
 //
 // find/IMPL/SIZE/WHERE: one section of SIZE short properties; the name looked
-// up is the first, the middle, the last or absent.
+// up is the first, the middle, the last or absent. inistore is
+// iniPropertyFind() in the section made current beforehand; inistore-index,
+// inistore-lookup and inistore-cxx are iniIndexFind(), iniFileLookup() and the
+// C++ get(), each given the section's name too (bench/lookup_bench.cpp).
 #include "io_bench.h"
 
 #include <benchmark/benchmark.h>
@@ -408,7 +411,7 @@ std::vector<const FormatImpl *> formatImpls() {
 
 std::vector<const FindImpl *> findImpls() {
   return {
-      &inistoreFind(),
+      &inistoreFind(),  &inistoreIndexFind(), &inistoreLookupFind(), &inistoreCxxFind(),
 #ifdef INISTORE_BENCH_GKEYFILE
       &gkeyfileFind(),
 #endif
@@ -475,10 +478,11 @@ void registerIoCases() {
           ->Unit(benchmark::kMicrosecond);
     }
   }
-  const std::size_t findSizes[] = {16, 64, 256, 1000};
+  // Each implementation's store is loaded once for its four cases.
+  const std::size_t findSizes[] = {16, 64, 256, 1000, 10000, 100000};
   for (std::size_t size : findSizes) {
-    for (Where where : {Where::Start, Where::Middle, Where::End, Where::Absent}) {
-      for (const FindImpl *impl : findImpls()) {
+    for (const FindImpl *impl : findImpls()) {
+      for (Where where : {Where::Start, Where::Middle, Where::End, Where::Absent}) {
         benchmark::RegisterBenchmark(("find/" + std::string(impl->name) + "/" +
                                       std::to_string(size) + "/" + whereName(where))
                                          .c_str(),

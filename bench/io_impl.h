@@ -53,6 +53,13 @@ const ParseImpl &floorParse();
 const FormatImpl &inistoreFormat();
 const FormatImpl &floorFormat();
 const FindImpl &inistoreFind();
+// iniIndexFind() on an index made beforehand, iniFileLookup(), and the C++
+// get() of inistore.hpp (an index from 64 properties on); bench/lookup_bench.cpp.
+const FindImpl &inistoreIndexFind();
+const FindImpl &inistoreLookupFind();
+const FindImpl &inistoreCxxFind();
+// Registers the readlookup/, indexcreate/ and collide/ cases.
+void registerLookupCases();
 // The handle holding the corpus, built with the insert routines.
 struct iniFile *inistoreBuild(const Corpus &corpus);
 // Whether the handle holds exactly the corpus's sections and properties.

@@ -232,7 +232,7 @@ def write_table(data):
 
 def find_table(data):
     impls = io_impls(data, "find")
-    peers = [i for i in impls if i != OURS]
+    peers = [i for i in impls if not i.startswith(OURS)]
     cases = sorted({k[2] for k in data if k[0] == "find"},
                    key=lambda c: (int(c.split("/")[0]),
                                   ["start", "middle", "end", "absent"].index(c.split("/")[1])))
@@ -286,7 +286,7 @@ def targets(data):
         add(f"formatter ≥ {limit} × faster than the fastest peer", case,
             best / ours if ours and best else None, limit, False,
             f"{name} {fmt(best) if best else '—'} / {fmt(ours) if ours else '—'} ns")
-    find_peers = [i for i in io_impls(data, "find") if i != OURS]
+    find_peers = [i for i in io_impls(data, "find") if not i.startswith(OURS)]
     for where in ("start", "middle", "end", "absent"):
         case = f"16/{where}"
         ours = get("find", OURS, case, "time_ns")

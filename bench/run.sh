@@ -10,7 +10,10 @@
 # core number to pin every run to that core with taskset. INISTORE_BENCH_PARTS
 # picks the parts: "insert" (iniPropertyInsert, about seven minutes, most of it
 # iniparser at 100,000 properties), "io" (reading, formatting, writing and
-# look-up, about three minutes); both by default.
+# look-up, about three minutes), "lookup" (iniIndexFind, iniFileLookup and the
+# C++ get beside the peers up to 100,000 properties, reading then looking up
+# every name, iniIndexCreate against iniFileParse, colliding names; about three
+# minutes); all three by default.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,7 +22,7 @@ out=${2:-$build/results}
 processes=${INISTORE_BENCH_PROCESSES:-9}
 bin="$build/bench/inistore_bench"
 [ -x "$bin" ] || { echo "no $bin: build it first (cmake --build --preset bench)" >&2; exit 1; }
-parts=${INISTORE_BENCH_PARTS:-insert io}
+parts=${INISTORE_BENCH_PARTS:-insert io lookup}
 mkdir -p "$out"
 
 run() {
@@ -98,4 +101,12 @@ if [[ " $parts " == *" io "* ]]; then
     echo
     python3 bench/report.py --pairs "$out"/io-pair-*.json
   } | tee "$out/io-tables.md"
+fi
+
+if [[ " $parts " == *" lookup "* ]]; then
+  # Ours and the peers in one process, so that the look-ups are side by side.
+  run --benchmark_filter='^find/(inistore-index|inistore-lookup|inistore-cxx|gkeyfile|simpleini|iniparser|ptree)/|^readlookup/|^indexcreate/|^parse/inistore/|^collide/' \
+    --benchmark_min_time=0.1 --benchmark_repetitions=3 \
+    --benchmark_out="$out/lookup.json" --benchmark_out_format=json >"$out/lookup.txt"
+  python3 bench/lookup_report.py "$out/lookup.json" | tee "$out/lookup-tables.md"
 fi

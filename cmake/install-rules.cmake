@@ -1,4 +1,4 @@
-# Install rules of inistore: the library, its headers, a CMake package
+# Install rules of inistore: the library, its C and C++ headers, a CMake package
 # (find_package(inistore CONFIG)), a pkg-config file and, in a top-level
 # build, the inistore command with its manual page and completion (see
 # command-docs.cmake). Included by the top-level CMakeLists.txt when

@@ -1,5 +1,6 @@
-/* Reads an INI file (a missing one starts empty), sets [server] port=8081,
- * prints the section and saves the file atomically.
+/* Reads an INI file (a missing one starts empty), moves [server] port on by
+ * one (to 8080 when it has none), prints the section and saves the file
+ * atomically.
  *
  *   inistore_edit_example [FILE]      (FILE defaults to server.ini) */
 #include <errno.h>
@@ -8,22 +9,11 @@
 
 #include "inistore.h"
 
-static const char *reason(int fault) {
-  switch (fault) {
-    case INI_FAULT_NO_EQUALS:
-      return "property line without '='";
-    case INI_FAULT_UNCLOSED_SECTION:
-      return "section header without ']'";
-    case INI_FAULT_TEXT_AFTER_SECTION:
-      return "text after the ']' of a section header";
-    default:
-      return "NUL byte";
-  }
-}
-
 int main(int argc, char **argv) {
   const char *path = argc > 1 ? argv[1] : "server.ini";
   const iniProperty *p;
+  long long port = 8079;
+  char text[24];
   iniReadReport report;
   iniFile *ini = iniFileRead(path, INI_READ_COMMENTS, &report);
 
@@ -33,11 +23,18 @@ int main(int argc, char **argv) {
     fprintf(stderr, "%s: %s\n", path, strerror(errno));
     return 2;
   } else if (ini == NULL) {
-    fprintf(stderr, "%s:%lu: %s\n", path, (unsigned long)report.line, reason(report.fault));
+    fprintf(stderr, "%s:%lu: %s\n", path, (unsigned long)report.line, iniFaultText(report.fault));
     return 2;
   }
+  p = iniFileLookup(ini, "server", "port"); /* the last port of any [server] */
+  if (p != NULL && (!iniValueLong(p->value, &port) || port < 0 || port > 65534)) {
+    fprintf(stderr, "%s: [server] port '%s' is not a port number\n", path, p->value);
+    iniFileRelease(ini);
+    return 2;
+  }
+  snprintf(text, sizeof text, "%lld", port + 1);
   if (ini == NULL || (!iniSectionFind(ini, "server") && !iniSectionInsert(ini, "server")) ||
-      !iniPropertySet(ini, "port", "8081")) {
+      !iniPropertySet(ini, "port", text)) {
     fprintf(stderr, "%s: out of memory\n", path);
     iniFileRelease(ini);
     return 2;

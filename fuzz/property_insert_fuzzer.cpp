@@ -22,10 +22,16 @@
 //   16    point the current section, then the current property, at records
 //         of a second handle (byte bit 0: its first or last section) and
 //         check that both removals refuse
-// Opcodes are taken modulo 17.
-// A name (opcodes 9 to 11) is a choice byte and a flags byte: the choice
-// picks one of the sections (9) or of the current section's properties (10,
-// 11), the last choice a text that follows. The flags change the name picked:
+//   17    look up a section name and a property name with iniFileLookup(),
+//         which must give the model's last occurrence and change nothing
+//   18    make an index (operand byte: bit 0 its allocation failing) and check
+//         that it answers every name of the model, and a chosen one, exactly
+//         as iniFileLookup() does
+// Opcodes are taken modulo 19.
+// A name (opcodes 9 to 11, 17, 18) is a choice byte and a flags byte: the
+// choice picks one of the sections (9, the first of 17 and 18) or of the
+// current section's properties (10, 11, the second of 17 and 18), the last
+// choice a text that follows. The flags change the name picked:
 // bit 0 swaps the case of its ASCII letters, bit 1 puts white space before
 // it and bit 2 after it, bit 3 swaps bytes 0xC0 to 0xFE by 0x20 (a Latin-1
 // case, which must not match) and bit 4 appends an 'x'.
@@ -40,6 +46,7 @@
 // NUL) is poisoned, so AddressSanitizer reports any read beyond.
 #include <sanitizer/asan_interface.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -342,6 +349,60 @@ bool chooseName(Input &input, const Model &model, bool ofSections, std::string &
   return true;
 }
 
+// The property that readers take: the last of the name in any section of the
+// name.
+const iniProperty *lastOccurrence(const Model &model, const std::string &sectionText,
+                                  const std::string &nameText) {
+  for (auto s = model.sections.rbegin(); s != model.sections.rend(); ++s) {
+    if (!sameName(s->name, sectionText)) {
+      continue;
+    }
+    for (auto p = s->properties.rbegin(); p != s->properties.rend(); ++p) {
+      if (sameName(p->name, nameText)) {
+        return p->record;
+      }
+    }
+  }
+  return nullptr;
+}
+
+void lookUp(const iniFile *ini, const Model &model, const char *section, const char *name,
+            const std::string &sectionText, const std::string &nameText) {
+  const FileImage before(ini);
+  const std::size_t calls = alloc_hook::calls();
+  CHECK(iniFileLookup(ini, section, name) == lastOccurrence(model, sectionText, nameText));
+  CHECK(alloc_hook::calls() == calls);
+  CHECK(before.unchanged());
+}
+
+// Every name of the model in its own section and in the chosen section, each
+// in the form the handle stores, and the chosen pair.
+void checkIndex(const iniFile *ini, const Model &model, bool failAllocation, const char *section,
+                const char *name) {
+  const std::ptrdiff_t live = alloc_hook::live();
+  if (failAllocation) {
+    alloc_hook::failAfter(0);
+    errno = 0;
+    CHECK(iniIndexCreate(ini) == nullptr);
+    CHECK(errno == ENOMEM);
+    CHECK(alloc_hook::live() == live);
+    return;
+  }
+  iniIndex *index = iniIndexCreate(ini);
+  CHECK(index != nullptr);
+  for (const ModelSection &s : model.sections) {
+    for (const ModelProperty &p : s.properties) {
+      CHECK(iniIndexFind(index, s.name.c_str(), p.name.c_str()) ==
+            lastOccurrence(model, s.name, p.name));
+      CHECK(iniIndexFind(index, section, p.name.c_str()) ==
+            iniFileLookup(ini, section, p.name.c_str()));
+    }
+  }
+  CHECK(iniIndexFind(index, section, name) == iniFileLookup(ini, section, name));
+  CHECK(iniIndexRelease(index) == 1);
+  CHECK(alloc_hook::live() == live);
+}
+
 void findSection(iniFile *ini, Model &model, const char *name, const std::string &nameText) {
   int match = -1;
   for (std::size_t i = 0; i < model.sections.size() && match < 0; ++i) {
@@ -514,7 +575,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
   std::string nameText, valueText;
   for (std::uint8_t op = 0; operationIndex < kMaxOperations && input.byte(op); ++operationIndex) {
-    switch (op % 17) {
+    switch (op % 19) {
       case 0:
       case 1:
       case 6: {
@@ -522,7 +583,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
           break;
         }
         Buffer name(nameText), value(valueText);
-        insert(ini, model, name.get(), value.get(), &nameText, &valueText, op % 17 == 6);
+        insert(ini, model, name.get(), value.get(), &nameText, &valueText, op % 19 == 6);
         CHECK(name.unchanged() && value.unchanged());
         break;
       }
@@ -562,7 +623,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
           break;
         }
         Buffer name(nameText);
-        const bool failAllocation = op % 17 == 8;
+        const bool failAllocation = op % 19 == 8;
         const FileImage before(ini);
         const std::size_t calls = alloc_hook::calls();
         if (failAllocation) {
@@ -593,11 +654,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       }
       case 9:
       case 10: {
-        if (!chooseName(input, model, op % 17 == 9, nameText)) {
+        if (!chooseName(input, model, op % 19 == 9, nameText)) {
           break;
         }
         Buffer name(nameText);
-        if (op % 17 == 9) {
+        if (op % 19 == 9) {
           findSection(ini, model, name.get(), nameText);
         } else {
           findProperty(ini, model, name.get(), nameText);
@@ -662,6 +723,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
           break;
         }
         removeForeign(ini, model, foreign, (choice & 1) != 0);
+        break;
+      }
+      case 17:
+      case 18: {
+        std::string sectionText;
+        std::uint8_t flags = 0;
+        if (!chooseName(input, model, true, sectionText) ||
+            !chooseName(input, model, false, nameText) || (op % 19 == 18 && !input.byte(flags))) {
+          break;
+        }
+        Buffer section(sectionText), name(nameText);
+        if (op % 19 == 17) {
+          lookUp(ini, model, section.get(), name.get(), sectionText, nameText);
+        } else {
+          checkIndex(ini, model, (flags & 1) != 0, section.get(), name.get());
+        }
+        CHECK(section.unchanged() && name.unchanged());
         break;
       }
     }

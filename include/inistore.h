@@ -733,6 +733,152 @@ INISTORE_API int iniPropertyRemove(iniFile *ini);
  */
 INISTORE_API int iniSectionRemove(iniFile *ini);
 
+/* ---- Looking up values -------------------------------------------------- */
+
+/*
+ * Readers of INI files take a value as the last of its name in any section of
+ * its name: sections that share a name are one section spread over the file,
+ * and a name given again overrides the one before it. The routines below
+ * answer so. Names are matched as the find routines match them (trimmed, at
+ * most INI_TEXT_MAX characters, ASCII case-insensitively). They differ from
+ * iniSectionFind() and iniPropertyFind(), which find the first section and in
+ * it the first property, and which move the handle's current pointers: these
+ * only read, so any number of threads may look up at once in a handle, or an
+ * index, that no thread changes. None of them sets errno on success.
+ */
+
+/*
+ * iniFileLookup: the last property with the given name in any section with
+ * the given name, found by walking the sections from the last one back and,
+ * in each section of that name, its properties from the last one back. Takes
+ * time linear in the number of sections and the properties of the sections of
+ * that name; an index (iniIndexCreate()) answers in constant expected time.
+ *
+ *   ini      the handle, only read: current pointers and counts included,
+ *            nothing is written; NULL gives NULL.
+ *   section  the section's name, only read and matched as above; NULL gives
+ *            NULL.
+ *   name     the property's name, likewise; NULL gives NULL.
+ *
+ * Result: the property, which belongs to the handle (its value is the text
+ * that readers take) and stays valid until it is removed or the handle is
+ * released; NULL when there is none or for a NULL argument. errno is left
+ * alone.
+ */
+INISTORE_API const iniProperty *iniFileLookup(const iniFile *ini, const char *section,
+                                              const char *name);
+
+/* An index of a handle's properties for iniIndexFind(); opaque. */
+typedef struct iniIndex iniIndex;
+
+/*
+ * iniIndexCreate: an index of every property of the handle, which answers
+ * iniIndexFind() exactly as iniFileLookup() answers on the handle, in
+ * constant expected time. It is a snapshot: it holds pointers to the handle's
+ * sections and properties, and stays valid until the handle changes. After
+ * any insert, set, removal or release on the handle (or a write to its
+ * records), the index must no longer be used, only released, and a new one
+ * made when wanted. Its hash (SipHash-1-3) is keyed for each index from the
+ * random bytes that the kernel gives the process (AT_RANDOM, or getrandom()),
+ * the index's address and a clock, so that a file written to make its names
+ * collide cannot make look-ups walk.
+ *
+ *   ini  the handle, only read: its sections from firstSection on, by their
+ *        next links, and their properties from firstProperty on; NULL is
+ *        refused. Takes time linear in the number of properties.
+ *
+ * The index is one block from malloc() of about five words per property
+ * (a table at most half full, and two pointers for each name), owned by the
+ * caller until iniIndexRelease(); it does not own the handle, which must
+ * outlive it.
+ *
+ * Result: the index; NULL with errno EINVAL for a NULL handle or one whose
+ * propertyCount fields add up to fewer properties than its lists hold (or
+ * more than the index can count), ENOMEM when the heap gives nothing; then
+ * nothing was allocated.
+ */
+INISTORE_API iniIndex *iniIndexCreate(const iniFile *ini);
+
+/*
+ * iniIndexFind: the property that iniFileLookup() would give on the handle
+ * when the index was made, in constant expected time. Reads only the index and
+ * the handle's records (never the handle itself), so any number of threads
+ * may look up at once in one index while no one changes the handle.
+ *
+ *   index    the index, only read; NULL gives NULL.
+ *   section  the section's name, only read and matched as above; NULL gives
+ *            NULL.
+ *   name     the property's name, likewise; NULL gives NULL.
+ *
+ * Result: the property, owned by the handle; NULL when there is none or for
+ * a NULL argument. errno is left alone.
+ */
+INISTORE_API const iniProperty *iniIndexFind(const iniIndex *index, const char *section,
+                                             const char *name);
+
+/*
+ * iniIndexRelease: gives the index back to the heap with free(); the handle is
+ * not touched, and may have changed or been released already.
+ *
+ *   index  the index; NULL is refused.
+ *
+ * Result: 1 when the index was released; 0 for NULL.
+ */
+INISTORE_API int iniIndexRelease(iniIndex *index);
+
+/*
+ * Typed values. Each reads a value text, such as iniFileLookup(...)->value,
+ * whole: the text must be exactly the form described, with nothing around it,
+ * white space included (values read from a file are trimmed already). Each
+ * gives 1 with the result stored, or 0 with errno set and the result left
+ * alone. A NULL text or result is refused with EINVAL.
+ */
+
+/*
+ * iniValueLong: an optional sign ('+' or '-') and one or more decimal digits,
+ * always read as decimal: "010" is ten, "0x10" is refused.
+ *
+ * Result: 1 with *number set; 0 with errno EINVAL for any other text (the
+ * empty one, a sign alone, white space, a point, a second sign), ERANGE for a
+ * number below LLONG_MIN or above LLONG_MAX.
+ */
+INISTORE_API int iniValueLong(const char *text, long long *number);
+
+/*
+ * iniValueDouble: a decimal number: an optional sign, digits with an optional
+ * point (at least one digit before or after it), then optionally 'e' or 'E',
+ * an optional sign and digits, read as strtod() reads it in the C locale,
+ * rounded correctly, whatever the process's or the thread's locale: "1.5" is
+ * 1.5 under a locale whose decimal point is a comma, and "1,5" is refused.
+ * Infinities, NaN and hexadecimal forms are refused. A number too small for a
+ * normal double gives the nearest double (a subnormal or a zero of its sign),
+ * as strtod() does, and is no refusal.
+ *
+ * Result: 1 with *number set; 0 with errno EINVAL for any other text, ERANGE
+ * when the number's magnitude is beyond DBL_MAX, ENOMEM when the C library
+ * could not make its C locale.
+ */
+INISTORE_API int iniValueDouble(const char *text, double *number);
+
+/*
+ * iniValueBool: "true", "yes", "on" and "1" give 1; "false", "no", "off" and
+ * "0" give 0; letters compared ASCII case-insensitively ("Yes", "OFF").
+ *
+ * Result: 1 with *truth set to 1 or 0; 0 with errno EINVAL for any other text.
+ */
+INISTORE_API int iniValueBool(const char *text, int *truth);
+
+/*
+ * iniFaultText: the reason of an INI_FAULT_ value as a short English text, as
+ * strerror() gives errno's: "property line without '='" for
+ * INI_FAULT_NO_EQUALS, "no fault" for INI_FAULT_NONE, and "unknown fault" for
+ * a value that is none of them.
+ *
+ * Result: a terminated text in static storage, never NULL, never to be
+ * written or freed.
+ */
+INISTORE_API const char *iniFaultText(int fault);
+
 #ifdef __cplusplus
 }
 #endif

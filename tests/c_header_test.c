@@ -104,6 +104,31 @@ static int editFromC(void) {
   return 0;
 }
 
+/* The look-ups and the typed values, from C. */
+static int lookUpFromC(void) {
+  static const char text[] = "[net]\nport = 80\n[net]\nport = 81\ndebug = Yes\nratio = 0.25\n";
+  iniFile *ini = iniFileParse(text, sizeof text - 1, 0, NULL);
+  iniIndex *index;
+  long long port = 0;
+  double ratio = 0;
+  int debug = 0;
+  CHECK(ini != NULL);
+  index = iniIndexCreate(ini);
+  CHECK(index != NULL);
+  CHECK(iniFileLookup(ini, "NET", "port") == ini->lastSection->firstProperty);
+  CHECK(iniIndexFind(index, "net", " PORT ") == iniFileLookup(ini, "net", "port"));
+  CHECK(iniIndexFind(index, "net", "absent") == NULL);
+  CHECK(iniValueLong(iniFileLookup(ini, "net", "port")->value, &port) == 1 && port == 81);
+  CHECK(iniValueBool(iniIndexFind(index, "net", "debug")->value, &debug) == 1 && debug == 1);
+  CHECK(iniValueDouble(iniIndexFind(index, "net", "ratio")->value, &ratio) == 1 && ratio == 0.25);
+  errno = 0;
+  CHECK(iniValueLong("0x10", &port) == 0 && errno == EINVAL && port == 81);
+  CHECK(strcmp(iniFaultText(INI_FAULT_NUL), "NUL byte") == 0);
+  CHECK(iniIndexRelease(index) == 1 && iniIndexRelease(NULL) == 0);
+  CHECK(iniFileRelease(ini) == 1);
+  return 0;
+}
+
 int main(void) {
   char text[] = "  trimmed  ";
   char *formatted;
@@ -114,6 +139,7 @@ int main(void) {
   CHECK(readFromC() == 0);
   CHECK(scanFromC() == 0);
   CHECK(editFromC() == 0);
+  CHECK(lookUpFromC() == 0);
 
   CHECK(ini != NULL);
   CHECK(iniAllTrim(text) == 1 && strcmp(text, "trimmed") == 0);

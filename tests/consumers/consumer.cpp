@@ -1,8 +1,9 @@
 // A C++ user of an installed inistore: the C interface behind a unique_ptr,
-// filled from a table and read back.
+// filled from a table and read back, then the same through inistore.hpp.
 #include <inistore.h>
 
 #include <cstdio>
+#include <inistore.hpp>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,23 @@ namespace {
 struct Release {
   void operator()(iniFile *ini) const { iniFileRelease(ini); }
 };
+
+// inistore.hpp: a parsed text, a typed value, the last of a repeated name and
+// the sections by range-for.
+bool throughHeader() {
+  inistore::Read read = inistore::File::parse("[database]\nport = 5432\nport = 5433\n[x]\n");
+  if (!read) {
+    std::fprintf(stderr, "C++ consumer: %s\n", read.reason());
+    return false;
+  }
+  const inistore::Typed<int> port = read.file.get<int>(" DATABASE ", "port");
+  std::size_t sections = 0;
+  for (const inistore::Section section : read.file) {
+    sections += section.name().empty() ? 0 : 1;
+  }
+  std::printf("C++ consumer: inistore.hpp gives port %d in %zu sections\n", *port, sections);
+  return port && *port == 5433 && sections == 2 && read.file.get<int>("database", "user").absent();
+}
 
 }  // namespace
 
@@ -35,5 +53,5 @@ int main() {
   }
   std::printf("C++ consumer: %d properties: %s\n",
               static_cast<int>(ini->currentSection->propertyCount), joined.c_str());
-  return joined == "user=admin;port=5432;port=5433;" ? 0 : 1;
+  return joined == "user=admin;port=5432;port=5433;" && throughHeader() ? 0 : 1;
 }

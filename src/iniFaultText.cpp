@@ -1,0 +1,24 @@
+#include "inistore.h"
+
+extern "C" const char *iniFaultText(int fault) {
+  switch (fault) {
+    case INI_FAULT_NONE:
+      return "no fault";
+    case INI_FAULT_NO_EQUALS:
+      return "property line without '='";
+    case INI_FAULT_UNCLOSED_SECTION:
+      return "section header without ']'";
+    case INI_FAULT_TEXT_AFTER_SECTION:
+      return "text after the ']' of a section header";
+    case INI_FAULT_NUL:
+      return "NUL byte";
+    case INI_FAULT_NO_MEMORY:
+      return "out of memory";
+    case INI_FAULT_IO:
+      return "cannot be opened or read";
+    case INI_FAULT_INVALID:
+      return "invalid argument";
+    default:
+      return "unknown fault";
+  }
+}

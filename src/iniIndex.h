@@ -1,0 +1,192 @@
+#ifndef INISTORE_SRC_INIINDEX_H
+#define INISTORE_SRC_INIINDEX_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "iniName.h"
+#include "inistore.h"
+
+// SipHash-1-3 over whole 64-bit words: one round per word, three to finish.
+// Keyed with 128 bits, it gives a file's author no way to choose names that
+// collide without knowing the key.
+struct iniSip {
+  std::uint64_t v0, v1, v2, v3;
+};
+
+inline std::uint64_t iniRotate(std::uint64_t x, unsigned bits) {
+  return (x << bits) | (x >> (64U - bits));
+}
+
+inline void iniSipRound(iniSip &s) {
+  s.v0 += s.v1;
+  s.v1 = iniRotate(s.v1, 13) ^ s.v0;
+  s.v0 = iniRotate(s.v0, 32);
+  s.v2 += s.v3;
+  s.v3 = iniRotate(s.v3, 16) ^ s.v2;
+  s.v0 += s.v3;
+  s.v3 = iniRotate(s.v3, 21) ^ s.v0;
+  s.v2 += s.v1;
+  s.v1 = iniRotate(s.v1, 17) ^ s.v2;
+  s.v2 = iniRotate(s.v2, 32);
+}
+
+inline iniSip iniSipStart(std::uint64_t k0, std::uint64_t k1) {
+  return {k0 ^ 0x736f6d6570736575ULL, k1 ^ 0x646f72616e646f6dULL, k0 ^ 0x6c7967656e657261ULL,
+          k1 ^ 0x7465646279746573ULL};
+}
+
+inline void iniSipWord(iniSip &s, std::uint64_t word) {
+  s.v3 ^= word;
+  iniSipRound(s);
+  s.v0 ^= word;
+}
+
+inline std::uint64_t iniSipEnd(iniSip s) {
+  s.v2 ^= 0xFF;
+  iniSipRound(s);
+  iniSipRound(s);
+  iniSipRound(s);
+  return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
+}
+
+// Feeds the folded bytes of a key as SipHash takes a message: whole words,
+// then a last word holding the bytes left over and the length in its top
+// byte. Equal keys (names equal ASCII case-insensitively) feed equal words.
+inline void iniSipKey(iniSip &s, const iniNameKey &key) {
+  const std::uint64_t length = std::uint64_t{key.length} << 56U;
+  if (key.length < 8) {
+    iniSipWord(s, (key.last.folded & key.lastMask) | length);
+    return;
+  }
+  for (std::size_t i = 0; i + 8 < key.length; i += 8) {
+    iniSipWord(s, key.words[i / 8].folded);
+  }
+  const std::size_t left = key.length % 8;
+  if (left == 0) {
+    iniSipWord(s, key.last.folded);
+    iniSipWord(s, length);
+  } else {
+    iniSipWord(s, (key.last.folded >> (8U * (8U - left))) | length);
+  }
+}
+
+// A name of an index: the property and one section it lies in, whose name
+// stands for every section of that name.
+struct iniIndexEntry {
+  const iniProperty *property;
+  const iniSection *section;
+};
+
+// Slots hold 0 when empty, else the upper half of the name's hash above the
+// entry's number plus one. The table is a power of two at most half full, so
+// a probe from any slot meets an empty one.
+struct iniIndex {
+  std::uint64_t k0, k1;
+  std::size_t mask;
+  std::size_t entries;
+  std::uint64_t *slots;
+  iniIndexEntry *entry;
+};
+
+inline std::uint64_t iniIndexHash(const iniIndex *index, const iniNameKey &section,
+                                  const iniNameKey &name) {
+  iniSip s = iniSipStart(index->k0, index->k1);
+  iniSipKey(s, section);
+  iniSipKey(s, name);
+  return iniSipEnd(s);
+}
+
+inline std::uint64_t iniSlotTag(std::uint64_t hash) { return hash & 0xFFFFFFFF00000000ULL; }
+
+// The slot of the name, or the empty slot where it would go.
+inline std::size_t iniIndexSlot(const iniIndex *index, std::uint64_t hash,
+                                const iniNameKey &section, const iniNameKey &name) {
+  std::size_t at = static_cast<std::size_t>(hash) & index->mask;
+  for (;; at = (at + 1) & index->mask) {
+    const std::uint64_t slot = index->slots[at];
+    if (slot == 0) {
+      return at;
+    }
+    if ((slot & 0xFFFFFFFF00000000ULL) == iniSlotTag(hash)) {
+      const iniIndexEntry &entry = index->entry[(slot & 0xFFFFFFFFU) - 1];
+      if (iniNameMatches(entry.property->name, name) &&
+          iniNameMatches(entry.section->name, section)) {
+        return at;
+      }
+    }
+  }
+}
+
+// The key of a stored, terminated name of at most INI_TEXT_MAX characters.
+inline void iniStoredKeyOf(iniNameKey &key, const char *name) {
+  iniNameKeyOf(key, {name, strnlen(name, INI_TEXT_MAX)});
+}
+
+// Property records made one after another lie at a steady distance in the
+// heap: the one that many steps ahead along it is requested while this one is
+// hashed. The guessed address is only prefetched, never read.
+inline void iniRequestAhead(const iniProperty *property) {
+  constexpr std::uintptr_t kAhead = 8;
+  const iniProperty *next = property->next;
+  if (next == nullptr) {
+    return;
+  }
+  const auto at = reinterpret_cast<std::uintptr_t>(next);
+  __builtin_prefetch(reinterpret_cast<const void *>(  // NOLINT(performance-no-int-to-ptr)
+      at + kAhead * (at - reinterpret_cast<std::uintptr_t>(property))));
+}
+
+// The slots for a number of names: a power of two, at least twice as many.
+inline std::size_t iniIndexSlotsFor(std::size_t names) {
+  std::size_t slots = 2;
+  while (slots < 2 * names) {
+    slots *= 2;
+  }
+  return slots;
+}
+
+// Lays the slots and the entries out after the index in its block, all slots
+// empty, for counted names; the key is set by the caller.
+inline void iniIndexLayOut(iniIndex *index, std::size_t slots) {
+  index->mask = slots - 1;
+  index->entries = 0;
+  index->slots = reinterpret_cast<std::uint64_t *>(index + 1);
+  index->entry = reinterpret_cast<iniIndexEntry *>(index->slots + slots);
+  std::memset(index->slots, 0, slots * sizeof(std::uint64_t));
+}
+
+// Enters every property, the later of two equal names taking the entry of the
+// earlier. False when the lists hold more than counted names.
+inline bool iniIndexEnterAll(iniIndex *index, const iniFile *ini, std::size_t counted) {
+  iniNameKey sectionKey;
+  iniNameKey nameKey;
+  for (const iniSection *section = ini->firstSection; section != nullptr; section = section->next) {
+    iniStoredKeyOf(sectionKey, section->name);
+    iniSip prefix = iniSipStart(index->k0, index->k1);
+    iniSipKey(prefix, sectionKey);
+    for (const iniProperty *property = section->firstProperty; property != nullptr;
+         property = property->next) {
+      iniRequestAhead(property);
+      iniStoredKeyOf(nameKey, property->name);
+      iniSip s = prefix;
+      iniSipKey(s, nameKey);
+      const std::uint64_t hash = iniSipEnd(s);
+      const std::size_t at = iniIndexSlot(index, hash, sectionKey, nameKey);
+      if (index->slots[at] != 0) {
+        index->entry[(index->slots[at] & 0xFFFFFFFFU) - 1] = {property, section};
+        continue;
+      }
+      if (index->entries == counted) {
+        return false;
+      }
+      index->entry[index->entries] = {property, section};
+      index->slots[at] = iniSlotTag(hash) | (index->entries + 1);
+      ++index->entries;
+    }
+  }
+  return true;
+}
+
+#endif

@@ -1,0 +1,248 @@
+// iniFileLookup, the index and the C++ get(): one table of look-ups run
+// against all three, the index against the walk on larger handles, threads
+// sharing one index, and the refusals.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "alloc_hook.h"
+#include "file_image.h"
+#include "inistore.h"
+#include "inistore.hpp"
+
+namespace {
+
+struct LookupCase {
+  const char *label;
+  std::string text;
+  std::string section;
+  std::string name;
+  std::optional<std::string> value;  // nullopt: absent
+};
+
+std::ostream &operator<<(std::ostream &out, const LookupCase &c) { return out << c.label; }
+
+const std::string kLong(1200, 'n');
+const std::string kLongSection(1100, 's');
+
+const LookupCase kLookups[] = {
+    {"last_of_a_section", "[s]\na=1\na=2\nb=3\n", "s", "a", "2"},
+    {"first_name_when_alone", "[s]\na=1\nb=2\n", "s", "a", "1"},
+    {"later_section_of_the_name", "[s]\na=1\nb=x\n[t]\na=9\n[s]\na=3\n", "s", "a", "3"},
+    {"earlier_section_of_the_name", "[s]\na=1\nb=x\n[t]\na=9\n[s]\na=3\n", "s", "b", "x"},
+    {"other_section_not_looked_at", "[s]\na=1\n[t]\n", "t", "a", std::nullopt},
+    {"case_of_both_names", "[Server]\nPort=1\n", " sERVER ", "PORT", "1"},
+    {"case_between_sections", "[A]\nk=1\n[a]\nk=2\n", "a", "K", "2"},
+    {"white_space_around_names", "[s]\nkey = v\n", "\t s \r\n", "  key\t", "v"},
+    {"bytes_above_0x7f_only_themselves", "[s]\n\xC3\x89t\xC3\xA9=1\n", "s", "\xC3\xA9t\xC3\xA9",
+     std::nullopt},
+    {"bytes_above_0x7f_equal", "[\xC3\x89]\n\xC3\x89=1\n", "\xC3\x89", "\xC3\x89", "1"},
+    {"cut_name_found_by_the_long_name", "[s]\n" + kLong + "=cut\n", "s", kLong, "cut"},
+    {"cut_name_found_by_its_cut", "[s]\n" + kLong + "=cut\n", "s", std::string(1000, 'n'), "cut"},
+    {"cut_name_one_short", "[s]\n" + kLong + "=cut\n", "s", std::string(999, 'n'), std::nullopt},
+    {"cut_section", "[" + kLongSection + "]\nk=v\n", kLongSection, "k", "v"},
+    {"eight_bytes", "[s]\nabcdefgh=1\nabcdefgi=2\n", "s", "ABCDEFGH", "1"},
+    {"nine_bytes", "[s]\nabcdefghi=1\nabcdefghj=2\n", "s", "abcdefghj", "2"},
+    {"seventeen_bytes_last_differs", "[s]\nabcdefghijklmnopq=1\n", "s", "abcdefghijklmnopr",
+     std::nullopt},
+    {"prefix_of_a_name", "[s]\nabc=1\n", "s", "ab", std::nullopt},
+    {"name_longer_than_stored", "[s]\nabc=1\n", "s", "abcd", std::nullopt},
+    {"prefix_of_a_section", "[server]\na=1\n", "serve", "a", std::nullopt},
+    {"empty_named_section", "a=1\n[s]\na=2\n", "", "a", "1"},
+    {"empty_named_section_by_white_space", "a=1\n[s]\na=2\n", " \t", "a", "1"},
+    {"empty_named_sections_joined", "a=1\n[]\na=3\n[s]\n", "", "a", "3"},
+    {"empty_name", "[s]\n=v\nx=1\n", "s", "", "v"},
+    {"empty_value", "[s]\nk=\n", "s", "k", ""},
+    {"absent_section", "[s]\na=1\n", "t", "a", std::nullopt},
+    {"absent_name", "[s]\na=1\n", "s", "b", std::nullopt},
+    {"empty_text", "", "", "", std::nullopt},
+};
+
+class Lookup : public ::testing::TestWithParam<LookupCase> {};
+
+// The three look-ups give the one expected property: the same record.
+TEST_P(Lookup, AllThreeAnswerAlike) {
+  const LookupCase &c = GetParam();
+  iniFile *ini = iniFileParse(c.text.data(), c.text.size(), 0, nullptr);
+  ASSERT_NE(ini, nullptr);
+  const FileImage before(ini);
+  const iniProperty *walked = iniFileLookup(ini, c.section.c_str(), c.name.c_str());
+  EXPECT_TRUE(before.unchanged()) << "iniFileLookup wrote to the handle";
+  ASSERT_EQ(walked != nullptr, c.value.has_value());
+  if (walked != nullptr) {
+    EXPECT_EQ(walked->value, *c.value);
+  }
+
+  iniIndex *index = iniIndexCreate(ini);
+  ASSERT_NE(index, nullptr);
+  EXPECT_TRUE(before.unchanged()) << "iniIndexCreate wrote to the handle";
+  EXPECT_EQ(iniIndexFind(index, c.section.c_str(), c.name.c_str()), walked);
+  EXPECT_EQ(iniIndexRelease(index), 1);
+
+  const inistore::File file(ini);
+  const std::optional<std::string_view> got = file.get(c.section, c.name);
+  EXPECT_EQ(got.has_value(), c.value.has_value());
+  if (got && c.value) {
+    EXPECT_EQ(*got, *c.value);
+    EXPECT_EQ(got->data(), walked->value);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Lookup, ::testing::ValuesIn(kLookups),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+TEST(LookupRefusals, NullArgumentsGiveNull) {
+  iniFile *ini = iniFileParse("[s]\na=1\n", 8, 0, nullptr);
+  ASSERT_NE(ini, nullptr);
+  errno = 1234;
+  iniIndex *index = iniIndexCreate(ini);
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(iniFileLookup(nullptr, "s", "a"), nullptr);
+  EXPECT_EQ(iniFileLookup(ini, nullptr, "a"), nullptr);
+  EXPECT_EQ(iniFileLookup(ini, "s", nullptr), nullptr);
+  EXPECT_EQ(iniIndexFind(nullptr, "s", "a"), nullptr);
+  EXPECT_EQ(iniIndexFind(index, nullptr, "a"), nullptr);
+  EXPECT_EQ(iniIndexFind(index, "s", nullptr), nullptr);
+  EXPECT_NE(iniIndexFind(index, "s", "a"), nullptr);
+  EXPECT_EQ(errno, 1234);
+  EXPECT_EQ(iniIndexRelease(nullptr), 0);
+  EXPECT_EQ(iniIndexRelease(index), 1);
+
+  errno = 0;
+  EXPECT_EQ(iniIndexCreate(nullptr), nullptr);
+  EXPECT_EQ(errno, EINVAL);
+  iniFileRelease(ini);
+}
+
+// Counts that promise fewer properties than the lists hold would overrun the
+// table: the index refuses such a handle, and takes one that promises more.
+TEST(LookupRefusals, IndexRefusesCountsBelowTheLists) {
+  iniFile *ini = iniFileParse("[s]\na=1\nb=2\n[t]\nc=3\n", 20, 0, nullptr);
+  ASSERT_NE(ini, nullptr);
+  ini->firstSection->propertyCount = 1;
+  errno = 0;
+  EXPECT_EQ(iniIndexCreate(ini), nullptr);
+  EXPECT_EQ(errno, EINVAL);
+  ini->firstSection->propertyCount = -1;
+  EXPECT_EQ(iniIndexCreate(ini), nullptr);
+  ini->firstSection->propertyCount = 5;
+  iniIndex *index = iniIndexCreate(ini);
+  ASSERT_NE(index, nullptr);
+  EXPECT_STREQ(iniIndexFind(index, "t", "c")->value, "3");
+  iniIndexRelease(index);
+  ini->firstSection->propertyCount = 2;
+  iniFileRelease(ini);
+}
+
+TEST(LookupRefusals, EmptyHandleIndexFindsNothing) {
+  iniFile *ini = iniFileCreate();
+  ASSERT_NE(ini, nullptr);
+  iniIndex *index = iniIndexCreate(ini);
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(iniIndexFind(index, "", ""), nullptr);
+  iniIndexRelease(index);
+  iniFileRelease(ini);
+}
+
+// Many sections of few names, each name several times: every name of the
+// handle and some absent ones give the same record through the index as
+// through the walk.
+std::string manyNames() {
+  std::string text;
+  for (int s = 0; s < 300; ++s) {
+    text += "[Sec" + std::to_string(s % 37) + "]\n";
+    for (int p = 0; p < 30; ++p) {
+      const int n = (s * 7 + p * 13) % 211;
+      text += (n % 2 == 0 ? "Name" : "name") + std::to_string(n) + std::string(n % 19, 'x') +
+              " = " + std::to_string(s) + "." + std::to_string(p) + "\n";
+    }
+  }
+  return text;
+}
+
+TEST(LookupIndex, AnswersAsTheWalkOnManyNames) {
+  const std::string text = manyNames();
+  iniFile *ini = iniFileParse(text.data(), text.size(), 0, nullptr);
+  ASSERT_NE(ini, nullptr);
+  iniIndex *index = iniIndexCreate(ini);
+  ASSERT_NE(index, nullptr);
+  std::size_t found = 0;
+  for (int s = 0; s < 40; ++s) {
+    const std::string section = "SEC" + std::to_string(s);
+    for (int n = 0; n < 215; ++n) {
+      const std::string name = "NAME" + std::to_string(n) + std::string(n % 19, 'x');
+      const iniProperty *walked = iniFileLookup(ini, section.c_str(), name.c_str());
+      ASSERT_EQ(iniIndexFind(index, section.c_str(), name.c_str()), walked) << section << name;
+      found += walked != nullptr ? 1 : 0;
+    }
+  }
+  EXPECT_GT(found, 37u * 150u);
+  iniIndexRelease(index);
+  iniFileRelease(ini);
+}
+
+// Eight threads look up every name through one index and through the walk at
+// once; ThreadSanitizer sees any write.
+TEST(LookupIndex, ThreadsShareOneIndex) {
+  const std::string text = manyNames();
+  iniFile *ini = iniFileParse(text.data(), text.size(), 0, nullptr);
+  ASSERT_NE(ini, nullptr);
+  iniIndex *index = iniIndexCreate(ini);
+  ASSERT_NE(index, nullptr);
+  std::vector<std::thread> threads;
+  std::vector<int> mismatches(8, 0);
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int s = t; s < 37 + t; ++s) {
+        const std::string section = "sec" + std::to_string(s % 37);
+        for (int n = 0; n < 211; ++n) {
+          const std::string name = "name" + std::to_string(n) + std::string(n % 19, 'X');
+          if (iniIndexFind(index, section.c_str(), name.c_str()) !=
+              iniFileLookup(ini, section.c_str(), name.c_str())) {
+            ++mismatches[t];
+          }
+        }
+      }
+    });
+  }
+  for (std::thread &thread : threads) {
+    thread.join();
+  }
+  EXPECT_EQ(mismatches, std::vector<int>(8, 0));
+  iniIndexRelease(index);
+  iniFileRelease(ini);
+}
+
+// The index is one block, and a failed allocation leaves nothing behind.
+TEST(AllocationFailureSweep, IndexCreate) {
+  iniFile *ini = iniFileParse("[s]\na=1\n[t]\nb=2\n", 16, 0, nullptr);
+  ASSERT_NE(ini, nullptr);
+  const FileImage before(ini);
+  alloc_hook::reset();
+  alloc_hook::failAfter(0);
+  errno = 0;
+  EXPECT_EQ(iniIndexCreate(ini), nullptr);
+  EXPECT_EQ(errno, ENOMEM);
+  EXPECT_EQ(alloc_hook::failures(), 1u);
+  EXPECT_EQ(alloc_hook::live(), 0);
+  EXPECT_TRUE(before.unchanged());
+  alloc_hook::reset();
+  iniIndex *index = iniIndexCreate(ini);
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(alloc_hook::calls(), 1u);
+  const std::size_t calls = alloc_hook::calls();
+  EXPECT_STREQ(iniIndexFind(index, "t", "b")->value, "2");
+  EXPECT_NE(iniFileLookup(ini, "s", "a"), nullptr);
+  EXPECT_EQ(alloc_hook::calls(), calls) << "a look-up allocated";
+  iniIndexRelease(index);
+  EXPECT_EQ(alloc_hook::live(), 0);
+  alloc_hook::reset();
+  iniFileRelease(ini);
+}
+
+}  // namespace
