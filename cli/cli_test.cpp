@@ -198,7 +198,17 @@ class Scratch {
   Result finish(pid_t pid, int slot) const {
     Result result;
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) {
+    // A command that hangs (in open() of a FIFO, on a lock) is ended after a
+    // minute, as a failure.
+    pid_t ended = 0;
+    for (int polls = 0; pid >= 0 && (ended = waitpid(pid, &status, WNOHANG)) == 0; ++polls) {
+      if (polls == 60000) {
+        ADD_FAILURE() << "the command did not end within a minute";
+        kill(pid, SIGKILL);
+      }
+      usleep(1000);
+    }
+    if (pid < 0 || ended != pid) {
       ADD_FAILURE() << "waitpid";
       return result;
     }
@@ -1024,7 +1034,7 @@ enum class ReaderLock { FlockShared, FlockExclusive, FcntlRead };
 class InistoreReaderLock : public ::testing::TestWithParam<ReaderLock> {};
 
 // A user who may only read f.ini holds a lock of their own on it: set goes
-// on at once (--wait 0) and saves.
+// on at once, without a word of waiting, and saves.
 TEST_P(InistoreReaderLock, DoesNotDelaySet) {
   if (geteuid() != 0) {
     GTEST_SKIP() << "needs root, to run the reader as uid 65534";
@@ -1049,7 +1059,7 @@ TEST_P(InistoreReaderLock, DoesNotDelaySet) {
     return flock(fd, kind == ReaderLock::FlockShared ? LOCK_SH : LOCK_EX) == 0;
   });
   ASSERT_TRUE(reader.started());
-  const Result result = scratch.run({"--wait", "0", "set", "f.ini", "s", "b", "2"});
+  const Result result = scratch.run({"set", "f.ini", "s", "b", "2"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(scratch.listing(), (Listing{{"f.ini", "[s]\na=1\nb=2\n"}}));
@@ -1255,15 +1265,20 @@ TEST(InistoreFile, SwapRaceNeverReachesAnotherFile) {
   {
     const Rival rival(
         [&] {
-          std::ofstream(race) << "[a]\nattacker=1\n";
+          // Long enough that a set takes a while between its read and its
+          // write.
+          std::ofstream out(race);
+          out << "[a]\nattacker=1\n";
+          for (int i = 0; i < 5000; ++i) {
+            out << "attacker" << i << "=" << std::string(30, 'a') << "\n";
+          }
           return symlink(target.c_str(), swap.c_str()) == 0;
         },
         [&] { renameat2(AT_FDCWD, race.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE); });
     ASSERT_TRUE(rival.started());
     int saved = 0;
     for (int run = 0; run < 200; ++run) {
-      const Result result =
-          scratch.run({"--wait", "5", "set", "sticky/race.ini", "a", "x", std::to_string(run)});
+      const Result result = scratch.run({"set", "sticky/race.ini", "a", "x", std::to_string(run)});
       saved += result.status == 0 ? 1 : 0;
       ASSERT_TRUE(result.status == 0 || result.status == 2) << result.err;
     }
