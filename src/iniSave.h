@@ -91,7 +91,7 @@ inline bool locate(int fd, int *directory, char *name, std::size_t size) {
   }
   char link[32];
   char path[PATH_MAX];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  static_cast<void>(std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd));
   const ssize_t length = readlink(link, path, sizeof path);
   if (length < 0) {
     return false;
@@ -156,8 +156,12 @@ inline int createTemporary(int directory, const char *name, char *temporary) {
       tail[i] = letters[(state >> 33) % (sizeof letters - 1)];
     }
     tail[6] = '\0';
-    std::snprintf(temporary, NAME_MAX + 1, "%.*s.tmp-%ld.%s", static_cast<int>(stem), name,
-                  static_cast<long>(getpid()), tail);
+    const int made = std::snprintf(temporary, NAME_MAX + 1, "%.*s.tmp-%ld.%s",
+                                   static_cast<int>(stem), name, static_cast<long>(getpid()), tail);
+    if (made < 0 || made > NAME_MAX) {
+      errno = ENAMETOOLONG;
+      return -1;
+    }
     const int fd =
         openat(directory, temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0 || errno != EEXIST) {
