@@ -1225,19 +1225,51 @@ TEST(InistoreFile, KilledSetsLeaveOnlyWhatTheNextSetRemoves) {
   RecordProperty("leftovers", leftovers);
 }
 
-// Writes value into fs.protected_symlinks; gives the old value, or nullopt
-// where it cannot be set.
-std::optional<std::string> setProtectedSymlinks(const std::string &value) {
-  const char *const knob = "/proc/sys/fs/protected_symlinks";
-  std::string old = readFile(knob);
-  std::ofstream out(knob);
-  out << value;
-  out.flush();
-  if (old.empty() || !out || readFile(knob).substr(0, 1) != value) {
-    return std::nullopt;
+// fs.protected_symlinks set to 1 while it lives, then put back. The tests
+// that set it hold a lock of their own meanwhile, so that two of them at once
+// cannot take each other's value for the old one. set() is false where it
+// cannot be set.
+class ProtectedSymlinks {
+ public:
+  ProtectedSymlinks() {
+    guard_ = open("/tmp/inistore-protected-symlinks.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (guard_ < 0 || flock(guard_, LOCK_EX) != 0) {
+      return;
+    }
+    old_ = knob();
+    set_ = !old_.empty() && write("1") && knob() == "1";
   }
-  return old.substr(0, 1);
-}
+  ~ProtectedSymlinks() {
+    if (!old_.empty()) {
+      write(old_);
+    }
+    if (guard_ >= 0) {
+      close(guard_);
+    }
+  }
+  ProtectedSymlinks(const ProtectedSymlinks &) = delete;
+  ProtectedSymlinks &operator=(const ProtectedSymlinks &) = delete;
+  bool set() const { return set_; }
+
+ private:
+  static constexpr const char *kKnob = "/proc/sys/fs/protected_symlinks";
+  static std::string knob() {
+    std::ifstream in(kKnob);
+    std::string value;
+    in >> value;
+    return value;
+  }
+  static bool write(const std::string &value) {
+    std::ofstream out(kKnob);
+    out << value << "\n";
+    out.flush();
+    return static_cast<bool>(out);
+  }
+
+  int guard_ = -1;
+  std::string old_;
+  bool set_ = false;
+};
 
 // The unprivileged user owns race.ini in a sticky directory and swaps it, in
 // a loop, with a link of theirs to root's secret.ini. Root's sets of
@@ -1247,8 +1279,8 @@ TEST(InistoreFile, SwapRaceNeverReachesAnotherFile) {
   if (geteuid() != 0) {
     GTEST_SKIP() << "needs root, and a user 65534 to swap the files";
   }
-  const std::optional<std::string> old = setProtectedSymlinks("1");
-  if (!old) {
+  const ProtectedSymlinks protection;
+  if (!protection.set()) {
     GTEST_SKIP() << "fs.protected_symlinks cannot be set here";
   }
   Scratch scratch;
@@ -1284,7 +1316,6 @@ TEST(InistoreFile, SwapRaceNeverReachesAnotherFile) {
     }
     RecordProperty("saved", saved);
   }
-  setProtectedSymlinks(*old);
   EXPECT_EQ(readFile(target), secret);
   struct stat status {};
   ASSERT_EQ(stat(target.c_str(), &status), 0);

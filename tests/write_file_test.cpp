@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -548,19 +549,51 @@ TEST_F(WriteFile, TextWriteAtRefusesANameThatNamesAnotherFile) {
   close(directory);
 }
 
-// Writes a file of its own into value of fs.protected_symlinks; gives the old
-// value, or nullopt where it cannot be set.
-std::optional<std::string> setProtectedSymlinks(const std::string &value) {
-  const char *const knob = "/proc/sys/fs/protected_symlinks";
-  std::optional<std::string> old = readFile(knob);
-  std::ofstream out(knob);
-  out << value;
-  out.flush();
-  if (!old || !out || readFile(knob).value_or("").substr(0, 1) != value) {
-    return std::nullopt;
+// fs.protected_symlinks set to 1 while it lives, then put back. The tests
+// that set it hold a lock of their own meanwhile, so that two of them at once
+// cannot take each other's value for the old one. set() is false where it
+// cannot be set.
+class ProtectedSymlinks {
+ public:
+  ProtectedSymlinks() {
+    guard_ = open("/tmp/inistore-protected-symlinks.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (guard_ < 0 || flock(guard_, LOCK_EX) != 0) {
+      return;
+    }
+    old_ = knob();
+    set_ = !old_.empty() && write("1") && knob() == "1";
   }
-  return old;
-}
+  ~ProtectedSymlinks() {
+    if (!old_.empty()) {
+      write(old_);
+    }
+    if (guard_ >= 0) {
+      close(guard_);
+    }
+  }
+  ProtectedSymlinks(const ProtectedSymlinks &) = delete;
+  ProtectedSymlinks &operator=(const ProtectedSymlinks &) = delete;
+  bool set() const { return set_; }
+
+ private:
+  static constexpr const char *kKnob = "/proc/sys/fs/protected_symlinks";
+  static std::string knob() {
+    std::ifstream in(kKnob);
+    std::string value;
+    in >> value;
+    return value;
+  }
+  static bool write(const std::string &value) {
+    std::ofstream out(kKnob);
+    out << value << "\n";
+    out.flush();
+    return static_cast<bool>(out);
+  }
+
+  int guard_ = -1;
+  std::string old_;
+  bool set_ = false;
+};
 
 // Runs body() as uid 65534 in a child; true when it returned true.
 bool asNobody(const std::function<bool()> &body) {
@@ -580,8 +613,8 @@ TEST_F(WriteFile, ProtectedLinkIsNotFollowed) {
   if (geteuid() != 0) {
     GTEST_SKIP() << "needs root, and a user 65534 to place the links";
   }
-  const std::optional<std::string> old = setProtectedSymlinks("1");
-  if (!old) {
+  const ProtectedSymlinks protection;
+  if (!protection.set()) {
     GTEST_SKIP() << "fs.protected_symlinks cannot be set here";
   }
   const std::string sticky = dir + "/sticky";
@@ -603,7 +636,6 @@ TEST_F(WriteFile, ProtectedLinkIsNotFollowed) {
     EXPECT_EQ(iniTextWrite("x=1\n", 4, (sticky + link).c_str()), 0);
     EXPECT_EQ(errno, EACCES);
   }
-  setProtectedSymlinks(old->substr(0, 1));
   EXPECT_EQ(stateOf(dir), before);
 }
 
