@@ -967,16 +967,22 @@ TEST(InistoreLock, LockOfAKilledProcessDoesNotBlock) {
   EXPECT_EQ(scratch.listing(), (Listing{{"f.ini", "[s]\na=1\nb=2\n"}}));
 }
 
-// A lock file that an edit did not make is not used, and not removed.
+// A lock file that an edit did not make is not used, and not removed; a set
+// of a missing file leaves no file then.
 TEST(InistoreLock, ForeignLockFileIsRefused) {
   Scratch scratch;
-  scratch.put({{"f.ini", "[s]\na=1\n"}, {kLockName, "someone's notes"}});
+  const std::vector<Entry> before{
+      {"f.ini", "[s]\na=1\n"}, {kLockName, "someone's notes"}, {"g.ini.inistore-lock", ""}};
+  scratch.put(before);
   const Result result = scratch.run({"set", "f.ini", "s", "b", "2"});
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.err,
             "inistore: f.ini: f.ini.inistore-lock is not a lock file of inistore (an empty file "
             "of mode 0600 owned by this user); the file is left alone\n");
-  EXPECT_EQ(scratch.listing(), (Listing{{"f.ini", "[s]\na=1\n"}, {kLockName, "someone's notes"}}));
+  const Result missing = scratch.run({"set", "g.ini", "s", "b", "2"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("g.ini.inistore-lock is not a lock file"), std::string::npos);
+  EXPECT_EQ(scratch.listing(), listingOf(before));
 }
 
 constexpr uid_t kNobody = 65534;

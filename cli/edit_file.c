@@ -146,7 +146,8 @@ static void closeTarget(editFile *file) {
 }
 
 /* Locks file->lockName in file->directory, waiting until deadline and
- * saying so once at *announceAt. 1 when held; 0 after a message. */
+ * saying so once at *announceAt. 1 when held; 0 after a message; 2 after a
+ * message when another edit still held it at the deadline. */
 static int takeLock(editFile *file, double deadline, double *announceAt) {
   for (;;) {
     file->lock = openat(file->directory, file->lockName,
@@ -177,7 +178,7 @@ static int takeLock(editFile *file, double deadline, double *announceAt) {
         fileError(file->path, "gave up waiting for another edit to finish");
         close(file->lock);
         file->lock = -1;
-        return 0;
+        return 2;
       }
       if (*announceAt > 0 && at >= *announceAt) {
         fileError(file->path, "waiting for another edit to finish");
@@ -202,6 +203,7 @@ int editOpen(editFile *file, const char *path, int create, long waitSeconds) {
   for (;;) {
     struct stat status;
     int flags;
+    int locked;
     file->directory = -1;
     file->fd = openTarget(path, create, &file->created);
     if (file->fd < 0) {
@@ -231,7 +233,13 @@ int editOpen(editFile *file, const char *path, int create, long waitSeconds) {
     }
     snprintf(file->lockName, sizeof file->lockName, "%.*s%s", (int)LOCK_STEM, file->name,
              lockSuffix);
-    if (!takeLock(file, deadline, &announceAt)) {
+    locked = takeLock(file, deadline, &announceAt);
+    if (locked != 1) {
+      /* A file this call made goes again, unless another edit holds the
+       * lock and may be editing it. */
+      if (locked == 0 && file->created && stillNamed(file->directory, file->name, file->fd)) {
+        unlinkat(file->directory, file->name, 0);
+      }
       closeTarget(file);
       return STATUS_TROUBLE;
     }
