@@ -225,6 +225,9 @@ int editOpen(editFile *file, const char *path, int create, long waitSeconds) {
       file->directory = -1;
       if (error == ENOENT && replacedSince(path, &status)) {
         closeTarget(file);
+        if (now() >= deadline) {
+          return fileError(path, "gave up waiting for another edit to finish");
+        }
         continue;
       }
       fstat(file->fd, &status);
