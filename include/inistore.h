@@ -332,8 +332,10 @@ INISTORE_API char *iniFileFormat(const iniFile *ini, size_t *length);
  *         further links: the file it names is replaced and the link stays. A
  *         link that names no file yet makes that file, as open() with
  *         O_CREAT would and under the same protections; when the save then
- *         fails, that file is removed again and the link stays. A path that
- *         names a directory, or ends with '/', is refused (EISDIR), and so
+ *         fails, that file is removed again and the link stays. A missing
+ *         file (through a link or not) is made empty first, as open() makes
+ *         it, then replaced: until the rename, others may find it empty. A
+ *         path that names a directory, or ends with '/', is refused (EISDIR), and so
  *         is one that names anything else but a regular file (EINVAL; a FIFO
  *         is opened without waiting for a reader and nothing is read from
  *         it), a file that no longer has a name (ENOENT: a deleted file
