@@ -335,10 +335,10 @@ INISTORE_API char *iniFileFormat(const iniFile *ini, size_t *length);
  *         fails, that file is removed again and the link stays. A missing
  *         file (through a link or not) is made empty first, as open() makes
  *         it, then replaced: until the rename, others may find it empty. A
- *         path that names a directory, or ends with '/', is refused (EISDIR), and so
- *         is one that names anything else but a regular file (EINVAL; a FIFO
- *         is opened without waiting for a reader and nothing is read from
- *         it), a file that no longer has a name (ENOENT: a deleted file
+ *         path that names a directory, or ends with '/', is refused
+ *         (EISDIR), and so is one that names anything else but a regular
+ *         file (EINVAL; a FIFO is opened without waiting for a reader and
+ *         nothing is read from it), a file that no longer has a name (ENOENT: a deleted file
  *         reached through /proc/self/fd or /dev/fd), or a file that the
  *         process may not write (EACCES, EROFS: what open() for writing
  *         answers, even when the directory may be written), before anything
