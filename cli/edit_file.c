@@ -47,27 +47,29 @@ static double now(void) {
 }
 
 /* Opens path for reading and writing as open() does, without waiting for a
- * FIFO's other end; with create, a missing file (or the missing file that a
- * dangling link names) is made, and *created says so. */
+ * FIFO's other end. With create, as open() with O_CREAT does (so that
+ * fs.protected_regular applies to a file that exists): a missing file, or
+ * the missing file that a dangling link names, is made, and *created says
+ * so. */
 static int openTarget(const char *path, int create, int *created) {
   const int flags = O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  for (;;) {
-    struct stat named;
-    int fd = open(path, flags);
-    *created = 0;
-    if (fd >= 0 || errno != ENOENT || !create) {
-      return fd;
-    }
-    fd = open(path, flags | O_CREAT | O_EXCL, 0666);
-    if (fd < 0 && errno == EEXIST) {
-      if (lstat(path, &named) != 0 || !S_ISLNK(named.st_mode)) {
-        continue; /* made meanwhile by another process */
-      }
-      fd = open(path, flags | O_CREAT, 0666);
-    }
+  struct stat named;
+  int dangling;
+  int fd;
+  *created = 0;
+  if (!create) {
+    return open(path, flags);
+  }
+  fd = open(path, flags | O_CREAT | O_EXCL, 0666);
+  if (fd >= 0 || errno != EEXIST) {
     *created = fd >= 0;
     return fd;
   }
+  dangling = lstat(path, &named) == 0 && S_ISLNK(named.st_mode) && stat(path, &named) != 0 &&
+             errno == ENOENT;
+  fd = open(path, flags | O_CREAT, 0666);
+  *created = fd >= 0 && dangling;
+  return fd;
 }
 
 /* Removes the temporary files of name that processes which no longer exist

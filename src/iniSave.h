@@ -214,25 +214,31 @@ inline int saveAt(int directory, const char *name, const struct stat &target, Sa
   return fsync(directory) == 0 || errno == EINVAL ? 1 : 0;
 }
 
-// Opens path for a save as open() would, made when missing (mode 0666 less
-// the umask, by the kernel); *created says whether this call made it. A FIFO
-// with no reader is EINVAL, as any other file that is not regular.
+// Opens path for a save as open() with O_CREAT would (so that
+// fs.protected_regular applies to a file that exists, and
+// fs.protected_symlinks to a link), made when missing (mode 0666 less the
+// umask, by the kernel); *created says whether this call made it, directly
+// or as the file a dangling link names. A FIFO with no reader is EINVAL, as
+// any other file that is not regular.
 inline int openTarget(const char *path, bool *created) {
-  constexpr int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  constexpr int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   *created = false;
-  int fd = open(path, flags);
-  if (fd < 0 && errno == ENOENT) {
-    fd = open(path, flags | O_CREAT | O_EXCL, 0666);
-    if (fd < 0 && errno == EEXIST) {
-      // A dangling link: the kernel makes the file it names.
-      fd = open(path, flags | O_CREAT, 0666);
-    }
-    *created = fd >= 0;
-  } else if (fd < 0 && errno == ENXIO) {
-    struct stat status {};
-    if (stat(path, &status) == 0 && !S_ISREG(status.st_mode)) {
-      errno = EINVAL;
-    }
+  int fd = open(path, flags | O_EXCL, 0666);
+  if (fd >= 0) {
+    *created = true;
+    return fd;
+  }
+  if (errno != EEXIST) {
+    return -1;
+  }
+  struct stat named {};
+  const bool dangling = lstat(path, &named) == 0 && S_ISLNK(named.st_mode) &&
+                        stat(path, &named) != 0 && errno == ENOENT;
+  fd = open(path, flags, 0666);
+  if (fd >= 0) {
+    *created = dangling;
+  } else if (errno == ENXIO && stat(path, &named) == 0 && !S_ISREG(named.st_mode)) {
+    errno = EINVAL;
   }
   return fd;
 }
