@@ -306,7 +306,9 @@ INISTORE_API char *iniFileFormat(const iniFile *ini, size_t *length);
  * The file is found as open() finds it: the kernel alone follows symbolic
  * links, so its protections apply (with fs.protected_symlinks set, a link in
  * a sticky world-writable directory that the caller does not own is not
- * followed, and the save is refused with EACCES, nothing written). The save
+ * followed, and the save is refused with EACCES, nothing written; the path
+ * is opened with O_CREAT, so with fs.protected_regular set a file of another
+ * user in such a directory is refused likewise). The save
  * then learns the directory and name under which the kernel opened the file
  * (from /proc/self/fd) and works only relative to that directory: the text
  * goes to a new file "<name>.tmp-<pid>.<six letters>" beside the target
