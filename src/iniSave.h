@@ -25,7 +25,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -143,7 +142,8 @@ inline bool keepOwner(int fd, const struct stat &target) {
 // temporary, which holds NAME_MAX + 1 bytes.
 inline int createTemporary(int directory, const char *name, char *temporary) {
   static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  const std::size_t stem = std::min(std::strlen(name), kTemporaryStem);
+  const std::size_t length = std::strlen(name);
+  const std::size_t stem = length < kTemporaryStem ? length : kTemporaryStem;
   struct timespec now {};
   clock_gettime(CLOCK_MONOTONIC, &now);
   std::uint64_t state = static_cast<std::uint64_t>(now.tv_nsec) ^
