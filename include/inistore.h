@@ -413,8 +413,9 @@ INISTORE_API int iniTextWrite(const char *text, size_t length, const char *path)
  * Result: 1 with *directory and name filled. 0 with errno otherwise, and
  * then nothing was opened and *directory and name are not to be used:
  * EINVAL for a NULL argument, EBADF for a bad fd, ENOENT for a file that no
- * longer has a name (deleted), for a name that no longer refers to fd's file
- * or when /proc is not mounted, EISDIR for a directory without a name (the
+ * longer has a name (deleted), for a name that no longer refers to fd's file,
+ * for a descriptor with no path in the file system (a pipe) or when /proc is
+ * not mounted, EISDIR for a directory without a name (the
  * root), ENAMETOOLONG when the name does not fit in size bytes, or the errno
  * of opening the directory (EACCES, ...).
  */

@@ -95,8 +95,12 @@ inline bool locate(int fd, int *directory, char *name, std::size_t size) {
   if (length < 0) {
     return false;
   }
-  if (static_cast<std::size_t>(length) >= sizeof path || path[0] != '/') {
+  if (static_cast<std::size_t>(length) >= sizeof path) {
     errno = ENAMETOOLONG;
+    return false;
+  }
+  if (length == 0 || path[0] != '/') {
+    errno = ENOENT;  // no path in this file system: a pipe, or out of reach
     return false;
   }
   path[length] = '\0';
