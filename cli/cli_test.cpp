@@ -6,8 +6,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <grp.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,8 +21,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,13 +54,14 @@ struct Entry {
   std::string name;
   std::string text;
   bool link = false;
+  bool fifo = false;
 };
 using Listing = std::map<std::string, std::string>;
 
 Listing listingOf(const std::vector<Entry> &entries) {
   Listing listing;
   for (const Entry &entry : entries) {
-    listing[entry.name] = entry.link ? "-> " + entry.text : entry.text;
+    listing[entry.name] = entry.fifo ? "<fifo>" : entry.link ? "-> " + entry.text : entry.text;
   }
   return listing;
 }
@@ -97,11 +102,26 @@ class Scratch {
   Scratch &operator=(const Scratch &) = delete;
 
   std::string path(const std::string &name) const { return work_ + "/" + name; }
+  const std::string &work() const { return work_; }
+
+  // Lets other users pass through to the work directory.
+  void openToOthers() const {
+    ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(work_.c_str(), 0755), 0);
+  }
+  // Commands from now on run as uid 65534 (through setpriv).
+  void runAsNobody() {
+    runner_ = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  }
+  // Commands from now on get fd as their descriptor 3.
+  void inherit(int fd) { inherited_ = fd; }
 
   void put(const std::vector<Entry> &entries) const {
     for (const Entry &entry : entries) {
       if (entry.link) {
         ASSERT_EQ(symlink(entry.text.c_str(), path(entry.name).c_str()), 0);
+      } else if (entry.fifo) {
+        ASSERT_EQ(mkfifo(path(entry.name).c_str(), 0644), 0);
       } else {
         writeFile(path(entry.name), entry.text);
       }
@@ -128,7 +148,9 @@ class Scratch {
         const ssize_t length = readlink(path(name).c_str(), target.data(), target.size());
         listing[name] = "-> " + std::string(target.data(), length > 0 ? length : 0);
       } else {
-        listing[name] = S_ISDIR(st.st_mode) ? "<directory>" : readFile(path(name));
+        listing[name] = S_ISDIR(st.st_mode)    ? "<directory>"
+                        : S_ISFIFO(st.st_mode) ? "<fifo>"
+                                               : readFile(path(name));
       }
     }
     closedir(dir);
@@ -137,13 +159,15 @@ class Scratch {
 
   // Starts the command in the work directory with stdin from /dev/null;
   // slot names its output files. With limitFileSize it runs under a file
-  // size limit of 512 bytes, with SIGXFSZ ignored, so that a save fails.
+  // size limit of 512 bytes, so that a save fails (the command ignores
+  // SIGXFSZ itself).
   pid_t start(const std::vector<std::string> &args, int slot, bool limitFileSize = false,
               const std::string &stdoutPath = "") const {
-    std::vector<std::string> words{kCommand};
+    std::vector<std::string> words = runner_;
     if (limitFileSize) {
-      words = {"/bin/sh", "-c", "ulimit -f 1 && trap '' XFSZ && exec \"$0\" \"$@\"", kCommand};
+      words.insert(words.end(), {"/bin/sh", "-c", "ulimit -f 1 && exec \"$0\" \"$@\""});
     }
+    words.push_back(kCommand);
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char *> argv;
     for (std::string &word : words) {
@@ -159,6 +183,9 @@ class Scratch {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (inherited_ >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, inherited_, 3);
+    }
     pid_t pid = -1;
     const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -171,7 +198,17 @@ class Scratch {
   Result finish(pid_t pid, int slot) const {
     Result result;
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) {
+    // A command that hangs (in open() of a FIFO, on a lock) is ended after a
+    // minute, as a failure.
+    pid_t ended = 0;
+    for (int polls = 0; pid >= 0 && (ended = waitpid(pid, &status, WNOHANG)) == 0; ++polls) {
+      if (polls == 60000) {
+        ADD_FAILURE() << "the command did not end within a minute";
+        kill(pid, SIGKILL);
+      }
+      usleep(1000);
+    }
+    if (pid < 0 || ended != pid) {
       ADD_FAILURE() << "waitpid";
       return result;
     }
@@ -197,6 +234,8 @@ class Scratch {
   std::string root_;
   std::string work_;
   std::string io_;
+  std::vector<std::string> runner_;
+  int inherited_ = -1;
 };
 
 // The usage the command prints for --help.
@@ -219,15 +258,17 @@ std::string withUsage(std::string text) {
 
 TEST(InistoreHelp, NamesEveryCommandTheRewriteAndTheStatuses) {
   std::string help = helpText();
-  ASSERT_EQ(help.rfind("usage: inistore get FILE SECTION [NAME]\n", 0), 0u) << help;
+  ASSERT_EQ(help.rfind("usage: inistore [--wait SECONDS] get FILE SECTION [NAME]\n", 0), 0u)
+      << help;
   for (std::size_t at; (at = help.find("\n ")) != std::string::npos;) {
     help.replace(at, 2, " ");
   }
   std::replace(help.begin(), help.end(), '\n', ' ');
   for (const char *phrase :
-       {"inistore set FILE SECTION NAME VALUE", "inistore del FILE SECTION [NAME]",
-        "inistore check FILE", "inistore format FILE", "blank lines and spacing",
-        "keep the comments", "Exit status: 0"}) {
+       {"inistore [--wait SECONDS] set FILE SECTION NAME VALUE",
+        "inistore [--wait SECONDS] del FILE SECTION [NAME]", "inistore check FILE",
+        "inistore format FILE", "blank lines and spacing", "keep the comments", "--wait SECONDS",
+        "not a regular file", "Exit status: 0"}) {
     EXPECT_NE(help.find(phrase), std::string::npos) << phrase;
   }
 }
@@ -309,6 +350,20 @@ INSTANTIATE_TEST_SUITE_P(
              2,
              "",
              "inistore: del takes FILE SECTION [NAME]\n{usage}",
+             kUnchanged},
+        Case{"WaitWithoutSeconds",
+             {{"f.ini", kServer}},
+             {"--wait", "soon", "set", "f.ini", "s", "k", "v"},
+             2,
+             "",
+             "inistore: --wait takes a whole number of seconds\n{usage}",
+             kUnchanged},
+        Case{"WaitWithoutCommand",
+             {},
+             {"--wait", "5"},
+             2,
+             "",
+             "inistore: no command given\n{usage}",
              kUnchanged},
         Case{"CheckWithTwoFiles",
              {{"f.ini", kServer}},
@@ -547,6 +602,66 @@ INSTANTIATE_TEST_SUITE_P(
              "",
              "inistore: f.ini: SECTION, NAME and VALUE cannot hold a line feed\n",
              kUnchanged},
+        Case{"WaitZeroOnAFileNoOneEdits",
+             {{"f.ini", "[s]\n"}},
+             {"--wait", "0", "set", "f.ini", "s", "k", "v"},
+             0,
+             "",
+             "",
+             std::vector<Entry>{{"f.ini", "[s]\nk=v\n"}}},
+        Case{"SameValueLeavesTheFile",
+             {{"f.ini", "[s]\nk=v\n"}},
+             {"set", "f.ini", "s", "k", "v"},
+             0,
+             "",
+             "",
+             kUnchanged},
+        Case{"NameOf250Bytes",
+             {{std::string(246, 'n') + ".ini", "[s]\nk=1\n"}},
+             {"set", std::string(246, 'n') + ".ini", "s", "k", "2"},
+             0,
+             "",
+             "",
+             std::vector<Entry>{{std::string(246, 'n') + ".ini", "[s]\nk=2\n"}}},
+        Case{"RefusesFifoWithoutWaitingForAWriter",
+             {{"fifo", "", false, true}},
+             {"set", "fifo", "s", "k", "v"},
+             2,
+             "",
+             "inistore: fifo: not a regular file\n",
+             kUnchanged},
+        Case{"RefusesDevice",
+             {},
+             {"set", "/dev/null", "s", "k", "v"},
+             2,
+             "",
+             "inistore: /dev/null: not a regular file\n",
+             kUnchanged},
+        Case{"RefusesDirectory",
+             {},
+             {"set", ".", "s", "k", "v"},
+             2,
+             "",
+             "inistore: .: Is a directory\n",
+             kUnchanged},
+        // Only the temporary files of f.ini whose process is gone (no process
+        // has the largest ID) are removed.
+        Case{"RemovesLeftoversOfDeadSaves",
+             {{"f.ini", "[s]\n"},
+              {"f.ini.tmp-2147483647.aB3dEf", "dead"},
+              {"f.ini.tmp-1.aB3dEf", "init lives"},
+              {"g.ini.tmp-2147483647.aB3dEf", "another file's"},
+              {"f.ini.tmp-2147483647.aB3dE", "not a name of a save"},
+              {"f.ini.tmp-XXXXXX", "not a name of a save"}},
+             {"set", "f.ini", "s", "k", "v"},
+             0,
+             "",
+             "",
+             std::vector<Entry>{{"f.ini", "[s]\nk=v\n"},
+                                {"f.ini.tmp-1.aB3dEf", "init lives"},
+                                {"g.ini.tmp-2147483647.aB3dEf", "another file's"},
+                                {"f.ini.tmp-2147483647.aB3dE", "not a name of a save"},
+                                {"f.ini.tmp-XXXXXX", "not a name of a save"}}},
         Case{"WriteFailureLeavesFile",
              {{"f.ini", kBig}},
              {"set", "f.ini", "s", "k2", "v"},
@@ -618,6 +733,13 @@ INSTANTIATE_TEST_SUITE_P(
              2,
              "",
              "inistore: missing.ini: No such file or directory\n",
+             kUnchanged},
+        Case{"RefusesFifo",
+             {{"fifo", "", false, true}},
+             {"del", "fifo", "s"},
+             2,
+             "",
+             "inistore: fifo: not a regular file\n",
              kUnchanged},
         Case{"RefusesCutText",
              {{"f.ini", kCut}},
@@ -746,33 +868,16 @@ INSTANTIATE_TEST_SUITE_P(OnOneFile, InistoreConcurrentSets, ::testing::Values(tr
                            return std::string(info.param ? "Existing" : "Missing");
                          });
 
-// Waits until /proc/locks shows pid waiting for a lock on the file inode, or
-// until pid ends; gives whether it waits, and the wait status in *ended.
-bool waitsForLock(pid_t pid, ino_t inode, int *ended) {
-  for (int polls = 0; polls < 60000; ++polls) {
-    std::ifstream locks("/proc/locks");
-    for (std::string line; std::getline(locks, line);) {
-      std::istringstream fields(line);
-      std::string id, arrow, kind, mode, access, holder, device;
-      fields >> id >> arrow >> kind >> mode >> access >> holder >> device;
-      if (arrow == "->" && holder == std::to_string(pid) &&
-          device.substr(device.rfind(':') + 1) == std::to_string(inode)) {
-        return true;
-      }
-    }
-    if (waitpid(pid, ended, WNOHANG) == pid) {
-      return false;
-    }
-    usleep(1000);
-  }
-  ADD_FAILURE() << "process " << pid << " neither waited for the lock nor ended";
-  return false;
-}
+const char kLockName[] = "f.ini.inistore-lock";
 
-ino_t inodeOf(int fd) {
-  struct stat st {};
-  EXPECT_EQ(fstat(fd, &st), 0);
-  return st.st_ino;
+// Takes the lock of f.ini as an edit does: its lock file, made with mode
+// 0600, held with flock(). Gives the descriptor.
+int takeEditLock(const Scratch &scratch) {
+  const int fd = open(scratch.path(kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(fchmod(fd, 0600), 0);
+  EXPECT_EQ(flock(fd, LOCK_EX), 0);
+  return fd;
 }
 
 // Saves text as a save does: a new file renamed over the path.
@@ -781,54 +886,74 @@ void replace(const Scratch &scratch, const std::string &text) {
   ASSERT_EQ(rename(scratch.path("f.ini.new").c_str(), scratch.path("f.ini").c_str()), 0);
 }
 
-int lockedOpen(const Scratch &scratch) {
-  const int fd = open(scratch.path("f.ini").c_str(), O_RDONLY | O_CLOEXEC);
-  EXPECT_GE(fd, 0);
-  EXPECT_EQ(flock(fd, LOCK_EX), 0);
-  return fd;
+// Waits until the process has said on standard error that it waits, or has
+// ended; gives whether it said so.
+bool saysItWaits(const Scratch &scratch, pid_t pid) {
+  const std::string said = "inistore: f.ini: waiting for another edit to finish\n";
+  for (int polls = 0; polls < 10000; ++polls) {
+    if (readFile(scratch.path("../io/err-0")) == said) {
+      return true;
+    }
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      ADD_FAILURE() << "ended with status " << status << ": "
+                    << readFile(scratch.path("../io/err-0"));
+      return false;
+    }
+    usleep(1000);
+  }
+  return false;
 }
 
-// A set that waited for the lock while another process saved the file holds,
-// once granted, a lock on a file that the path no longer names. It must lock
-// the file now at the path, and wait for that lock when another process
-// holds it, before it reads.
-TEST(InistoreLock, SetWaitingWhileTheFileIsReplacedLocksTheNewFile) {
+// Another edit holds the lock, saves f.ini and, as it ends, removes its lock
+// file and lets it go. A set that waited meanwhile must not take the lock of
+// the removed lock file for the file's: it locks a new one, finds f.ini
+// again, and edits the text that the other edit saved. No file is left.
+TEST(InistoreLock, SetWaitingWhileTheFileIsReplacedEditsTheNewText) {
   Scratch scratch;
   scratch.put({{"f.ini", "[s]\na=1\n"}});
-  const int first = lockedOpen(scratch);
+  const int held = takeEditLock(scratch);
   const pid_t set = scratch.start({"set", "f.ini", "s", "b", "2"}, 0);
-  int ended = 0;
-  ASSERT_TRUE(waitsForLock(set, inodeOf(first), &ended)) << "set did not wait for the lock";
-
-  // Another editor saves and, before the first lock goes, locks the new file.
+  ASSERT_TRUE(saysItWaits(scratch, set));
   replace(scratch, "[s]\na=1\nc=3\n");
-  const int second = lockedOpen(scratch);
-  close(first);
-  const bool waited = waitsForLock(set, inodeOf(second), &ended);
-  if (!waited) {
-    close(second);
-    FAIL() << "set went on with a lock on the replaced file: " << scratch.collect(ended, 0).err
-           << scratch.listing().at("f.ini");
-  }
-  replace(scratch, "[s]\na=1\nc=3\nd=4\n");
-  close(second);
+  ASSERT_EQ(unlink(scratch.path(kLockName).c_str()), 0);
+  close(held);
 
   const Result result = scratch.finish(set, 0);
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(scratch.listing(), (Listing{{"f.ini", "[s]\na=1\nc=3\nd=4\nb=2\n"}}));
+  EXPECT_EQ(result.err, "inistore: f.ini: waiting for another edit to finish\n");
+  EXPECT_EQ(scratch.listing(), (Listing{{"f.ini", "[s]\na=1\nc=3\nb=2\n"}}));
 }
 
-// The lock goes with the process that held it, however it ended, and no
-// lock file is left to stop the next set.
+// --wait 0 gives up at once; a longer wait says once that it waits, after a
+// second, then gives up with status 2. The file is left alone.
+TEST(InistoreLock, WaitEndsWithStatus2) {
+  Scratch scratch;
+  scratch.put({{"f.ini", "[s]\na=1\n"}});
+  const int held = takeEditLock(scratch);
+  const Listing before = scratch.listing();
+  const Result atOnce = scratch.run({"--wait", "0", "set", "f.ini", "s", "b", "2"});
+  EXPECT_EQ(atOnce.status, 2);
+  EXPECT_EQ(atOnce.err, "inistore: f.ini: gave up waiting for another edit to finish\n");
+  const Result later = scratch.run({"--wait", "2", "del", "f.ini", "s"});
+  EXPECT_EQ(later.status, 2);
+  EXPECT_EQ(later.err,
+            "inistore: f.ini: waiting for another edit to finish\n"
+            "inistore: f.ini: gave up waiting for another edit to finish\n");
+  EXPECT_EQ(scratch.listing(), before);
+  close(held);
+}
+
+// The lock goes with the process that held it, however it ended: the lock
+// file it leaves is taken over by the next set, and removed.
 TEST(InistoreLock, LockOfAKilledProcessDoesNotBlock) {
   Scratch scratch;
   scratch.put({{"f.ini", "[s]\na=1\n"}});
   const pid_t holder = fork();
   ASSERT_GE(holder, 0);
   if (holder == 0) {
-    const int fd = open(scratch.path("f.ini").c_str(), O_RDONLY);
-    if (fd >= 0 && flock(fd, LOCK_EX) == 0) {
+    const int fd = open(scratch.path(kLockName).c_str(), O_RDWR | O_CREAT, 0600);
+    if (fd >= 0 && fchmod(fd, 0600) == 0 && flock(fd, LOCK_EX) == 0) {
       raise(SIGKILL);
     }
     _exit(1);
@@ -836,9 +961,371 @@ TEST(InistoreLock, LockOfAKilledProcessDoesNotBlock) {
   int status = 0;
   ASSERT_EQ(waitpid(holder, &status, 0), holder);
   ASSERT_TRUE(WIFSIGNALED(status));
+  const Result result = scratch.run({"--wait", "0", "set", "f.ini", "s", "b", "2"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(scratch.listing(), (Listing{{"f.ini", "[s]\na=1\nb=2\n"}}));
+}
+
+// A lock file that an edit did not make is not used, and not removed; a set
+// of a missing file leaves no file then.
+TEST(InistoreLock, ForeignLockFileIsRefused) {
+  Scratch scratch;
+  const std::vector<Entry> before{
+      {"f.ini", "[s]\na=1\n"}, {kLockName, "someone's notes"}, {"g.ini.inistore-lock", ""}};
+  scratch.put(before);
+  const Result result = scratch.run({"set", "f.ini", "s", "b", "2"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err,
+            "inistore: f.ini: f.ini.inistore-lock is not a lock file of inistore (an empty file "
+            "of mode 0600 owned by this user); the file is left alone\n");
+  const Result missing = scratch.run({"set", "g.ini", "s", "b", "2"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("g.ini.inistore-lock is not a lock file"), std::string::npos);
+  EXPECT_EQ(scratch.listing(), listingOf(before));
+}
+
+constexpr uid_t kNobody = 65534;
+
+bool dropToNobody() {
+  return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0;
+}
+
+// A process of uid 65534 that runs body(), then repeat() over and over (or
+// nothing) until it is killed; started() is false when body() failed.
+class Rival {
+ public:
+  explicit Rival(const std::function<bool()> &body, const std::function<void()> &repeat = nullptr) {
+    int ready[2];
+    if (pipe(ready) != 0) {
+      return;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      const char said = dropToNobody() && body() ? 'y' : 'n';
+      if (write(ready[1], &said, 1) != 1) {
+        _exit(1);
+      }
+      for (;;) {
+        if (repeat) {
+          repeat();
+        } else {
+          pause();
+        }
+      }
+    }
+    close(ready[1]);
+    char said = 'n';
+    started_ = pid_ > 0 && read(ready[0], &said, 1) == 1 && said == 'y';
+    close(ready[0]);
+  }
+  ~Rival() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Rival(const Rival &) = delete;
+  Rival &operator=(const Rival &) = delete;
+  bool started() const { return started_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool started_ = false;
+};
+
+enum class ReaderLock { FlockShared, FlockExclusive, FcntlRead };
+
+class InistoreReaderLock : public ::testing::TestWithParam<ReaderLock> {};
+
+// A user who may only read f.ini holds a lock of their own on it: set goes
+// on at once, without a word of waiting, and saves.
+TEST_P(InistoreReaderLock, DoesNotDelaySet) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to run the reader as uid 65534";
+  }
+  Scratch scratch;
+  scratch.put({{"f.ini", "[s]\na=1\n"}});
+  ASSERT_EQ(chmod(scratch.path("f.ini").c_str(), 0644), 0);
+  scratch.openToOthers();
+  const std::string path = scratch.path("f.ini");
+  const ReaderLock kind = GetParam();
+  const Rival reader([&] {
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) {
+      return false;
+    }
+    if (kind == ReaderLock::FcntlRead) {
+      struct flock range {};
+      range.l_type = F_RDLCK;
+      range.l_whence = SEEK_SET;
+      return fcntl(fd, F_SETLK, &range) == 0;
+    }
+    return flock(fd, kind == ReaderLock::FlockShared ? LOCK_SH : LOCK_EX) == 0;
+  });
+  ASSERT_TRUE(reader.started());
   const Result result = scratch.run({"set", "f.ini", "s", "b", "2"});
   EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
   EXPECT_EQ(scratch.listing(), (Listing{{"f.ini", "[s]\na=1\nb=2\n"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachKind, InistoreReaderLock,
+                         ::testing::Values(ReaderLock::FlockShared, ReaderLock::FlockExclusive,
+                                           ReaderLock::FcntlRead),
+                         [](const auto &info) {
+                           switch (info.param) {
+                             case ReaderLock::FlockShared:
+                               return std::string("FlockShared");
+                             case ReaderLock::FlockExclusive:
+                               return std::string("FlockExclusive");
+                             default:
+                               return std::string("FcntlReadLock");
+                           }
+                         });
+
+// A FIFO with a writer: set refuses it without reading what was written.
+TEST(InistoreFile, FifoWithAWriterIsRefusedUnread) {
+  Scratch scratch;
+  scratch.put({{"fifo", "", false, true}});
+  const int fd = open(scratch.path("fifo").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const std::string written = "[s]\nk=1\n";
+  ASSERT_EQ(write(fd, written.data(), written.size()), static_cast<ssize_t>(written.size()));
+  const Result result = scratch.run({"set", "fifo", "s", "k", "2"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "inistore: fifo: not a regular file\n");
+  char left[64] = {};
+  EXPECT_EQ(read(fd, left, sizeof left), static_cast<ssize_t>(written.size()));
+  EXPECT_EQ(std::string(left), written);
+  close(fd);
+}
+
+// /dev/fd/3 open on a deleted file is refused; no "d.ini (deleted)" is made.
+TEST(InistoreFile, DeletedFileThroughDevFdIsRefused) {
+  Scratch scratch;
+  scratch.put({{"d.ini", "[s]\nk=1\n"}});
+  const int fd = open(scratch.path("d.ini").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(unlink(scratch.path("d.ini").c_str()), 0);
+  scratch.inherit(fd);
+  const Result result = scratch.run({"set", "/dev/fd/3", "s", "k", "2"});
+  close(fd);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "inistore: /dev/fd/3: the file has been deleted\n");
+  EXPECT_EQ(scratch.listing(), Listing{});
+}
+
+// A writable file in a directory its user may not write: the message names
+// the directory, which refused.
+TEST(InistoreFile, ReadOnlyDirectoryIsNamed) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to run the command as uid 65534";
+  }
+  Scratch scratch;
+  scratch.openToOthers();
+  ASSERT_EQ(mkdir(scratch.path("ro").c_str(), 0755), 0);
+  scratch.put({{"ro/f.ini", "[s]\nk=1\n"}});
+  ASSERT_EQ(chmod(scratch.path("ro/f.ini").c_str(), 0666), 0);
+  scratch.runAsNobody();
+  const Result result = scratch.run({"set", "ro/f.ini", "s", "k", "2"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "inistore: " + scratch.work() + "/ro: Permission denied\n");
+  EXPECT_EQ(readFile(scratch.path("ro/f.ini")), "[s]\nk=1\n");
+}
+
+// A tmpfs of 64 KiB mounted over the work directory while it lives.
+class SmallFileSystem {
+ public:
+  explicit SmallFileSystem(const Scratch &scratch) : at_(scratch.work()) {
+    mounted_ = mount("tmpfs", at_.c_str(), "tmpfs", 0, "size=64k,mode=0700") == 0;
+    error_ = errno;
+  }
+  ~SmallFileSystem() {
+    if (mounted_) {
+      umount2(at_.c_str(), MNT_DETACH);
+    }
+  }
+  SmallFileSystem(const SmallFileSystem &) = delete;
+  SmallFileSystem &operator=(const SmallFileSystem &) = delete;
+  bool mounted() const { return mounted_; }
+  int error() const { return error_; }
+
+  // Fills it with one file until it has no room left.
+  bool fill() const {
+    const int fd = open((at_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const std::string block(4096, 'f');
+    while (fd >= 0 && write(fd, block.data(), block.size()) > 0) {
+    }
+    const bool full = errno == ENOSPC;
+    close(fd);
+    return fd >= 0 && full;
+  }
+
+ private:
+  std::string at_;
+  bool mounted_ = false;
+  int error_ = 0;
+};
+
+// A set through a dangling link makes the file it names; when the save then
+// fails, that file goes again and the link stays.
+TEST(InistoreFile, DanglingLinkOnAFullFileSystemLeavesNoFile) {
+  Scratch scratch;
+  const SmallFileSystem small(scratch);
+  if (!small.mounted()) {
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(small.error());
+  }
+  scratch.put({{"link.ini", "real.ini", true}});
+  ASSERT_TRUE(small.fill());
+  const Listing before = scratch.listing();
+  const Result result = scratch.run({"set", "link.ini", "s", "k", std::string(900, 'v')});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "inistore: link.ini: No space left on device\n");
+  EXPECT_EQ(scratch.listing(), before);
+}
+
+// Sets killed at random moments leave at most their lock file and their
+// temporary file beside the whole file; the next set takes the lock file
+// over and removes both.
+TEST(InistoreFile, KilledSetsLeaveOnlyWhatTheNextSetRemoves) {
+  Scratch scratch;
+  std::string text = "[s]\n";
+  for (int i = 0; i < 300; ++i) {
+    text += "key" + std::to_string(i) + "=" + std::string(40, 'a') + "\n";
+  }
+  scratch.put({{"f.ini", text}});
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<useconds_t> delay(0, 4000);
+  int leftovers = 0;
+  for (int kill = 0; kill < 40; ++kill) {
+    const pid_t set = scratch.start({"set", "f.ini", "s", "k", "v" + std::to_string(kill)}, 0);
+    usleep(delay(random));
+    ::kill(set, SIGKILL);
+    scratch.finish(set, 0);
+    const Listing listing = scratch.listing();
+    ASSERT_EQ(listing.count("f.ini"), 1u);
+    ASSERT_EQ(listing.at("f.ini").rfind(text, 0), 0u) << "kill " << kill << ": a mixed text";
+    int temporary = 0;
+    for (const auto &[name, bytes] : listing) {
+      if (name == kLockName) {
+        EXPECT_EQ(bytes, "");
+      } else if (name.rfind("f.ini.tmp-", 0) == 0) {
+        ++temporary;
+      } else {
+        EXPECT_EQ(name, "f.ini");
+      }
+    }
+    EXPECT_LE(temporary, 1) << "kill " << kill;
+    leftovers += static_cast<int>(listing.size()) - 1;
+  }
+  const Result result = scratch.run({"--wait", "0", "set", "f.ini", "s", "k", "last"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  const Listing listing = scratch.listing();
+  EXPECT_EQ(listing.size(), 1u);
+  EXPECT_EQ(listing.at("f.ini"), text + "k=last\n");
+  RecordProperty("leftovers", leftovers);
+}
+
+// fs.protected_symlinks set to 1 while it lives, then put back. The tests
+// that set it hold a lock of their own meanwhile, so that two of them at once
+// cannot take each other's value for the old one. set() is false where it
+// cannot be set.
+class ProtectedSymlinks {
+ public:
+  ProtectedSymlinks() {
+    guard_ = open("/tmp/inistore-protected-symlinks.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (guard_ < 0 || flock(guard_, LOCK_EX) != 0) {
+      return;
+    }
+    old_ = knob();
+    set_ = !old_.empty() && write("1") && knob() == "1";
+  }
+  ~ProtectedSymlinks() {
+    if (!old_.empty()) {
+      write(old_);
+    }
+    if (guard_ >= 0) {
+      close(guard_);
+    }
+  }
+  ProtectedSymlinks(const ProtectedSymlinks &) = delete;
+  ProtectedSymlinks &operator=(const ProtectedSymlinks &) = delete;
+  bool set() const { return set_; }
+
+ private:
+  static constexpr const char *kKnob = "/proc/sys/fs/protected_symlinks";
+  static std::string knob() {
+    std::ifstream in(kKnob);
+    std::string value;
+    in >> value;
+    return value;
+  }
+  static bool write(const std::string &value) {
+    std::ofstream out(kKnob);
+    out << value << "\n";
+    out.flush();
+    return static_cast<bool>(out);
+  }
+
+  int guard_ = -1;
+  std::string old_;
+  bool set_ = false;
+};
+
+// The unprivileged user owns race.ini in a sticky directory and swaps it, in
+// a loop, with a link of theirs to root's secret.ini. Root's sets of
+// race.ini neither follow that link (fs.protected_symlinks) nor write what
+// they read of race.ini into secret.ini: it stays byte for byte.
+TEST(InistoreFile, SwapRaceNeverReachesAnotherFile) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root, and a user 65534 to swap the files";
+  }
+  const ProtectedSymlinks protection;
+  if (!protection.set()) {
+    GTEST_SKIP() << "fs.protected_symlinks cannot be set here";
+  }
+  Scratch scratch;
+  scratch.openToOthers();
+  ASSERT_EQ(mkdir(scratch.path("sticky").c_str(), 0777), 0);
+  ASSERT_EQ(chmod(scratch.path("sticky").c_str(), 01777), 0);
+  ASSERT_EQ(mkdir(scratch.path("victim").c_str(), 0755), 0);
+  const std::string secret = "[a]\nsecret=1\n";
+  scratch.put({{"victim/secret.ini", secret}});
+  ASSERT_EQ(chmod(scratch.path("victim/secret.ini").c_str(), 0600), 0);
+  const std::string race = scratch.path("sticky/race.ini");
+  const std::string swap = scratch.path("sticky/swap");
+  const std::string target = scratch.path("victim/secret.ini");
+  {
+    const Rival rival(
+        [&] {
+          // Long enough that a set takes a while between its read and its
+          // write.
+          std::ofstream out(race);
+          out << "[a]\nattacker=1\n";
+          for (int i = 0; i < 5000; ++i) {
+            out << "attacker" << i << "=" << std::string(30, 'a') << "\n";
+          }
+          return symlink(target.c_str(), swap.c_str()) == 0;
+        },
+        [&] { renameat2(AT_FDCWD, race.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE); });
+    ASSERT_TRUE(rival.started());
+    int saved = 0;
+    for (int run = 0; run < 200; ++run) {
+      const Result result = scratch.run({"set", "sticky/race.ini", "a", "x", std::to_string(run)});
+      saved += result.status == 0 ? 1 : 0;
+      ASSERT_TRUE(result.status == 0 || result.status == 2) << result.err;
+    }
+    RecordProperty("saved", saved);
+  }
+  EXPECT_EQ(readFile(target), secret);
+  struct stat status {};
+  ASSERT_EQ(stat(target.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
 }
 
 }  // namespace

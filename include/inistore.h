@@ -572,51 +572,157 @@ INISTORE_API char *iniFileFormat(const iniFile *ini, size_t *length);
 
 /*
  * iniFileWrite: saves the handle's text (as iniFileFormat() gives it) to the
- * file at path, replacing that file atomically: the text goes to a new file
- * "<target>.tmp-XXXXXX" beside the target, created exclusively with mode
- * 0600 so that no one reads it while it is written; it is written whole,
- * given the target's owner and group and then its mode, flushed with
- * fsync(), renamed over the target, and the directory is flushed with
- * fsync(). Another process that opens path sees the old text or the new one,
- * never a mixture, and so does anyone after a crash or a kill at any moment;
- * a killed save leaves only its temporary file behind. Saves to one path
- * that run at once do not mix either: the last rename wins. The file at path
- * becomes a new file: other hard links to the old one keep the old text, and
- * extended attributes and ACLs are not carried over.
+ * file at path, replacing that file atomically.
+ *
+ * The file is found as open() finds it: the kernel alone follows symbolic
+ * links, so its protections apply (with fs.protected_symlinks set, a link in
+ * a sticky world-writable directory that the caller does not own is not
+ * followed, and the save is refused with EACCES, nothing written; the path
+ * is opened with O_CREAT, so with fs.protected_regular set a file of another
+ * user in such a directory is refused likewise). The save
+ * then learns the directory and name under which the kernel opened the file
+ * (from /proc/self/fd) and works only relative to that directory: the text
+ * goes to a new file "<name>.tmp-<pid>.<six letters>" beside the target
+ * (<pid> the caller's process ID in decimal; a name longer than 233 bytes is
+ * cut to its first 233 bytes there, so that any name the system allows can
+ * be saved), created exclusively, not through a link, with mode 0600 so that
+ * no one reads it while it is written; the text is streamed into it in one
+ * walk of the records through a buffer of 64 KiB on the stack (no block as
+ * long as the text is taken), then it is given the target's owner and group
+ * and then its mode, flushed with fsync(); the name
+ * is checked, without following a link, to be still the file opened; it is
+ * renamed over that name, and the directory is flushed with fsync(). Another
+ * process that opens path sees the old text or the new one, never a mixture,
+ * and so does anyone after a crash or a kill at any moment; a killed save
+ * leaves only its temporary file behind. Saves to one path that run at once
+ * do not mix either: the last rename wins. The file becomes a new file:
+ * other hard links to the old one keep the old text, and extended
+ * attributes and ACLs are not carried over.
  *
  *   ini   the handle, only read; NULL is refused, and so is a handle that
- *         iniFileFormat() refuses.
- *   path  the file to write, only read; NULL is refused. A symbolic link is
- *         followed, through further links: the file it names is replaced and
- *         the link stays; a link that names no file yet makes that file, as
- *         open() with O_CREAT would. A path that names a directory, or ends
- *         with '/', is refused (EISDIR), and so is one that names anything
- *         else but a regular file (EINVAL), or a file that the process may
- *         not write (EACCES, EROFS: what open() for writing would answer,
- *         even when the directory may be written), before anything is
- *         written.
+ *         iniFileFormat() refuses (EINVAL, found at whatever record of the
+ *         walk: the temporary file is removed and the target left as it
+ *         was).
+ *   path  the file to write, only read; NULL is refused (EINVAL), an empty
+ *         path is ENOENT. A symbolic link is followed by the kernel, through
+ *         further links: the file it names is replaced and the link stays. A
+ *         link that names no file yet makes that file, as open() with
+ *         O_CREAT would and under the same protections; when the save then
+ *         fails, that file is removed again and the link stays. A missing
+ *         file (through a link or not) is made empty first, as open() makes
+ *         it, then replaced: until the rename, others may find it empty. A
+ *         path that names a directory, or ends with '/', is refused
+ *         (EISDIR), and so is one that names anything else but a regular
+ *         file (EINVAL; a FIFO is opened without waiting for a reader and
+ *         nothing is read from it), a file that no longer has a name (ENOENT: a deleted file
+ *         reached through /proc/self/fd or /dev/fd), or a file that the
+ *         process may not write (EACCES, EROFS: what open() for writing
+ *         answers, even when the directory may be written), before anything
+ *         is written.
  *
  * Mode and owner: a file that exists keeps its mode bits (set-id bits
  * included), so a file of mode 0600 stays unreadable to others; a new file
- * gets 0666 less the umask, which is read from /proc/self/status (0600 when
- * it cannot be read). A file that exists keeps its owner and group; a process
- * that may not give them (EPERM, typically when it runs as another user and
- * is not root) does not save, since the kept mode would then grant its
- * rights to another owner or group.
+ * gets 0666 less the umask, as open() gives it. A file that exists keeps its
+ * owner and group; a process that may not give them (EPERM, typically when
+ * it runs as another user and is not root) does not save, since the kept
+ * mode would then grant its rights to another owner or group.
  *
- * Result: 1 when the file at path holds the text and the rename is flushed.
- * 0 with errno set otherwise: EINVAL and ENOMEM as for iniFileFormat(), or
- * the errno of the step that failed (ENOENT for a missing directory, EACCES
- * or EROFS for one that cannot be written, ENOSPC or EDQUOT for a full disk,
- * EFBIG beyond RLIMIT_FSIZE when SIGXFSZ is ignored, EIO, EPERM,
- * ENAMETOOLONG, ELOOP, ...). On every such failure the temporary file has
- * been removed and the file at path is exactly as it was, with one
- * exception: when the final fsync() of the directory fails, the rename has
- * happened, path holds the new text, and it is unknown whether the rename
- * survives a crash; saving again is the remedy. A file system that cannot
- * flush directories at all (EINVAL there) counts as flushed.
+ * Result: 1 when the file holds the text and the rename is flushed. 0 with
+ * errno set otherwise: EINVAL as for iniFileFormat(), ENOMEM, or the
+ * errno of the step that failed (ENOENT for a missing directory or when
+ * /proc is not mounted, EACCES or EROFS for a directory that cannot be
+ * written, ENOSPC or EDQUOT for a full disk, EFBIG beyond RLIMIT_FSIZE when
+ * SIGXFSZ is ignored, ESTALE when the name was made to name another file
+ * during the save, EIO, EPERM, ENAMETOOLONG, ELOOP, ...). On every such
+ * failure the temporary file has been removed and the file at path is
+ * exactly as it was, with one exception: when the final fsync() of the
+ * directory fails, the rename has happened, path holds the new text, and it
+ * is unknown whether the rename survives a crash; saving again is the
+ * remedy. A file system that cannot flush directories at all (EINVAL there)
+ * counts as flushed.
  */
 INISTORE_API int iniFileWrite(const iniFile *ini, const char *path);
+
+/*
+ * iniTextWrite: saves bytes to the file at path, with every promise of
+ * iniFileWrite(): it is iniFileWrite() with the bytes given in place of the
+ * handle's text, which are written as they are (nothing is checked or
+ * formatted).
+ *
+ *   text    the bytes, only read: exactly `length` of them, which may be any
+ *           bytes; NULL is accepted only with a length of 0 (an empty file).
+ *   length  the number of bytes.
+ *   path    as for iniFileWrite().
+ *
+ * Result: 1 when the file holds the bytes, as for iniFileWrite(). 0 with
+ * errno as for iniFileWrite(), EINVAL for a NULL text with a length above 0
+ * or a NULL path; then the file at path is as it was, as there.
+ */
+INISTORE_API int iniTextWrite(const char *text, size_t length, const char *path);
+
+/* ---- Saving relative to an open file ------------------------------------ */
+
+/*
+ * For a program that reads a file and replaces it, and must be sure that it
+ * replaces the very file it read, at the very name it was found under, while
+ * other users may rename links and files in between: open the file as
+ * open() would, find its directory and name with iniFileLocate(), read from
+ * the descriptor, and save with iniTextWriteAt(), which renames over that
+ * name only when it still names the file read.
+ */
+
+/*
+ * iniFileLocate: the directory and name under which the kernel opened fd,
+ * learned from /proc/self/fd and checked: the name, looked up in that
+ * directory without following a link, is fd's file (same device and inode).
+ *
+ *   fd         an open descriptor of a file, only looked at.
+ *   directory  receives a new descriptor of the directory (O_RDONLY |
+ *              O_DIRECTORY | O_CLOEXEC), owned by the caller, who closes it;
+ *              NULL is refused.
+ *   name       receives the file's name in that directory, terminated, of at
+ *              most NAME_MAX (255) bytes; NULL is refused.
+ *   size       the number of bytes name holds; 256 holds any name.
+ *
+ * Result: 1 with *directory and name filled. 0 with errno otherwise, and
+ * then nothing was opened and *directory and name are not to be used:
+ * EINVAL for a NULL argument, EBADF for a bad fd, ENOENT for a file that no
+ * longer has a name (deleted), for a name that no longer refers to fd's file,
+ * for a descriptor with no path in the file system (a pipe) or when /proc is
+ * not mounted, EISDIR for a directory without a name (the
+ * root), ENAMETOOLONG when the name does not fit in size bytes, or the errno
+ * of opening the directory (EACCES, ...).
+ */
+INISTORE_API int iniFileLocate(int fd, int *directory, char *name, size_t size);
+
+/*
+ * iniTextWriteAt: replaces the file that fd refers to, at `name` in
+ * `directory`, with bytes, as iniFileWrite() replaces its target (the
+ * temporary file beside it, the owner and mode of fd's file kept, flushed,
+ * renamed, the directory flushed), after checking, just before the rename
+ * and without following a link, that name still refers to fd's file.
+ *
+ *   directory  a descriptor of the directory, only used; typically from
+ *              iniFileLocate().
+ *   name       the file's name in directory, only read: one component, no
+ *              '/'; NULL or empty is refused.
+ *   fd         an open descriptor of the file to be replaced, only looked
+ *              at (its status); it need not be open for writing: the
+ *              caller's right to replace the file is the directory's.
+ *   text       the bytes, only read, as for iniTextWrite().
+ *   length     the number of bytes.
+ *
+ * Result: 1 when name holds the bytes and the rename is flushed. 0 with
+ * errno otherwise: EINVAL for a NULL or empty name, one holding '/', a NULL
+ * text with a length above 0, or an fd that is no regular file (EISDIR for
+ * a directory), EBADF for a bad fd or directory, ESTALE when name no longer
+ * refers to fd's file, or the errno of the failing step as for
+ * iniFileWrite(); on every such failure the temporary file has been removed
+ * and the file at name is as it was (the exception of the directory's
+ * fsync() included).
+ */
+INISTORE_API int iniTextWriteAt(int directory, const char *name, int fd, const char *text,
+                                size_t length);
 
 /* ---- Finding and editing ------------------------------------------------ */
 

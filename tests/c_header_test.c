@@ -2,6 +2,7 @@
  * callable from C. */
 #define _POSIX_C_SOURCE 200809L
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -33,6 +34,26 @@ static int saveAndReadBack(const iniFile *ini, const char *expected) {
   file = fopen(path, "rb");
   CHECK(file != NULL);
   same = fread(read, 1, sizeof read - 1, file) == strlen(expected) && strcmp(read, expected) == 0;
+  fclose(file);
+  CHECK(same);
+
+  /* The bytes saved again through the path, then relative to the file. */
+  CHECK(iniTextWrite("x=1\n", 4, path) == 1);
+  fd = open(path, O_RDONLY);
+  CHECK(fd >= 0);
+  {
+    char name[256];
+    int directory = -1;
+    CHECK(iniFileLocate(fd, &directory, name, sizeof name) == 1);
+    CHECK(strncmp(name, "inistore-c-header-", 18) == 0);
+    CHECK(iniTextWriteAt(directory, name, fd, "y=2\n", 4) == 1);
+    CHECK(iniTextWriteAt(directory, name, fd, "z=3\n", 4) == 0 && errno == ESTALE);
+    close(directory);
+  }
+  close(fd);
+  file = fopen(path, "rb");
+  CHECK(file != NULL);
+  same = fread(read, 1, sizeof read - 1, file) == 4 && strncmp(read, "y=2\n", 4) == 0;
   fclose(file);
   remove(path);
   CHECK(same);

@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -382,6 +384,8 @@ TEST_F(WriteFile, FileSizeLimitBelowTheText) {
 }
 
 // Each allocation of the save fails in turn, until the save needs no more.
+// The text is streamed into the temporary file, so the save takes nothing
+// from the heap at all: its first run already meets no failure.
 TEST_F(WriteFile, AllocationFailures) {
   ASSERT_NO_FATAL_FAILURE(putFile(target, oldText, 0644));
   const auto before = stateOf(dir);
@@ -404,7 +408,7 @@ TEST_F(WriteFile, AllocationFailures) {
     EXPECT_EQ(errno, ENOMEM);
     EXPECT_EQ(stateOf(dir), before);
   }
-  EXPECT_GT(failAt, 0u);
+  EXPECT_EQ(failAt, 0u);
   EXPECT_EQ(readFile(target), text);
 }
 
@@ -470,6 +474,220 @@ TEST_F(WriteFile, KilledSaveLeavesOneWholeText) {
     EXPECT_LE(leftovers, 1);
     EXPECT_EQ(stateOf(dir).size(), 1u);
   }
+}
+
+TEST_F(WriteFile, TextWriteSavesTheBytesAsGiven) {
+  ASSERT_NO_FATAL_FAILURE(putFile(target, oldText, 0640));
+  const std::string bytes("no [ini] at all\0\r\n=", 19);
+  ASSERT_EQ(iniTextWrite(bytes.data(), bytes.size(), target.c_str()), 1);
+  EXPECT_EQ(readFile(target), bytes);
+  EXPECT_EQ(modeOf(target), 0640u);
+  ASSERT_EQ(iniTextWrite(nullptr, 0, target.c_str()), 1);
+  EXPECT_EQ(readFile(target), "");
+  const auto before = stateOf(dir);
+  errno = 0;
+  EXPECT_EQ(iniTextWrite(nullptr, 1, target.c_str()), 0);
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_EQ(iniTextWrite("x", 1, nullptr), 0);
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_EQ(stateOf(dir), before);
+}
+
+// Any name the system allows is saved: the temporary name is cut, not the
+// target's.
+TEST_F(WriteFile, NameOf250Bytes) {
+  const std::string path = dir + "/" + std::string(246, 'n') + ".ini";
+  ASSERT_EQ(iniFileWrite(ini.get(), path.c_str()), 1) << std::strerror(errno);
+  EXPECT_EQ(readFile(path), text);
+  ASSERT_EQ(iniFileWrite(ini.get(), path.c_str()), 1) << std::strerror(errno);
+  EXPECT_EQ(stateOf(dir).size(), 1u);
+}
+
+// /dev/fd/N of a deleted file names no link to follow by hand: it is refused,
+// and no file "app.ini (deleted)" is made.
+TEST_F(WriteFile, DeletedFileThroughDevFdIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(putFile(target, oldText, 0644));
+  const int fd = open(target.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(unlink(target.c_str()), 0);
+  errno = 0;
+  EXPECT_EQ(iniFileWrite(ini.get(), ("/dev/fd/" + std::to_string(fd)).c_str()), 0);
+  EXPECT_EQ(errno, ENOENT);
+  close(fd);
+  EXPECT_TRUE(stateOf(dir).empty());
+}
+
+TEST_F(WriteFile, TextWriteAtRefusesANameThatNamesAnotherFile) {
+  ASSERT_NO_FATAL_FAILURE(putFile(target, oldText, 0644));
+  const int fd = open(target.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  int directory = -1;
+  char name[256];
+  ASSERT_EQ(iniFileLocate(fd, &directory, name, sizeof name), 1);
+  EXPECT_STREQ(name, "app.ini");
+  errno = 0;
+  EXPECT_EQ(iniFileLocate(fd, &directory, name, 7), 0);
+  EXPECT_EQ(errno, ENAMETOOLONG);
+  // Another program puts a new file in its place.
+  ASSERT_NO_FATAL_FAILURE(putFile(dir + "/other", "other", 0644));
+  ASSERT_EQ(rename((dir + "/other").c_str(), target.c_str()), 0);
+  const auto before = stateOf(dir);
+  errno = 0;
+  EXPECT_EQ(iniTextWriteAt(directory, name, fd, "x", 1), 0);
+  EXPECT_EQ(errno, ESTALE);
+  EXPECT_EQ(iniTextWriteAt(directory, "sub/app.ini", fd, "x", 1), 0);
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_EQ(stateOf(dir), before);
+  errno = 0;
+  EXPECT_EQ(iniFileLocate(fd, &directory, name, sizeof name), 0);
+  EXPECT_EQ(errno, ENOENT);
+  close(fd);
+
+  const int current = open(target.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(current, 0);
+  EXPECT_EQ(iniTextWriteAt(directory, name, current, "new", 3), 1);
+  EXPECT_EQ(readFile(target), "new");
+  close(current);
+  close(directory);
+}
+
+// fs.protected_symlinks set to 1 while it lives, then put back. The tests
+// that set it hold a lock of their own meanwhile, so that two of them at once
+// cannot take each other's value for the old one. set() is false where it
+// cannot be set.
+class ProtectedSymlinks {
+ public:
+  ProtectedSymlinks() {
+    guard_ = open("/tmp/inistore-protected-symlinks.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (guard_ < 0 || flock(guard_, LOCK_EX) != 0) {
+      return;
+    }
+    old_ = knob();
+    set_ = !old_.empty() && write("1") && knob() == "1";
+  }
+  ~ProtectedSymlinks() {
+    if (!old_.empty()) {
+      write(old_);
+    }
+    if (guard_ >= 0) {
+      close(guard_);
+    }
+  }
+  ProtectedSymlinks(const ProtectedSymlinks &) = delete;
+  ProtectedSymlinks &operator=(const ProtectedSymlinks &) = delete;
+  bool set() const { return set_; }
+
+ private:
+  static constexpr const char *kKnob = "/proc/sys/fs/protected_symlinks";
+  static std::string knob() {
+    std::ifstream in(kKnob);
+    std::string value;
+    in >> value;
+    return value;
+  }
+  static bool write(const std::string &value) {
+    std::ofstream out(kKnob);
+    out << value << "\n";
+    out.flush();
+    return static_cast<bool>(out);
+  }
+
+  int guard_ = -1;
+  std::string old_;
+  bool set_ = false;
+};
+
+// Runs body() as uid 65534 in a child; true when it returned true.
+bool asNobody(const std::function<bool()> &body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    _exit(dropToNobody() && body() ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+// With fs.protected_symlinks set, a link that another user put in a sticky
+// world-writable directory is not followed, even by root: neither to a file
+// that exists nor to one that a dangling link names.
+TEST_F(WriteFile, ProtectedLinkIsNotFollowed) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root, and a user 65534 to place the links";
+  }
+  const ProtectedSymlinks protection;
+  if (!protection.set()) {
+    GTEST_SKIP() << "fs.protected_symlinks cannot be set here";
+  }
+  const std::string sticky = dir + "/sticky";
+  const std::string victim = dir + "/victim";
+  ASSERT_EQ(mkdir(sticky.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
+  ASSERT_EQ(mkdir(victim.c_str(), 0755), 0);
+  ASSERT_NO_FATAL_FAILURE(putFile(victim + "/secret.ini", oldText, 0600));
+  ASSERT_TRUE(asNobody([&] {
+    return symlink((victim + "/secret.ini").c_str(), (sticky + "/evil.ini").c_str()) == 0 &&
+           symlink((victim + "/new.ini").c_str(), (sticky + "/dangling.ini").c_str()) == 0;
+  }));
+  const auto before = stateOf(dir);
+  for (const char *link : {"/evil.ini", "/dangling.ini"}) {
+    SCOPED_TRACE(link);
+    errno = 0;
+    EXPECT_EQ(iniFileWrite(ini.get(), (sticky + link).c_str()), 0);
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(iniTextWrite("x=1\n", 4, (sticky + link).c_str()), 0);
+    EXPECT_EQ(errno, EACCES);
+  }
+  EXPECT_EQ(stateOf(dir), before);
+}
+
+// A tmpfs of 64 KiB mounted over a directory of the fixture, for as long as
+// it lives; mounted() is false where mounting is not permitted.
+class SmallFileSystem {
+ public:
+  explicit SmallFileSystem(std::string at) : at_(std::move(at)) {
+    mounted_ = mkdir(at_.c_str(), 0755) == 0 &&
+               mount("tmpfs", at_.c_str(), "tmpfs", 0, "size=64k,mode=0755") == 0;
+  }
+  ~SmallFileSystem() {
+    if (mounted_) {
+      umount2(at_.c_str(), MNT_DETACH);
+    }
+  }
+  SmallFileSystem(const SmallFileSystem &) = delete;
+  SmallFileSystem &operator=(const SmallFileSystem &) = delete;
+  bool mounted() const { return mounted_; }
+
+  // Fills the file system with one file until it has no room left.
+  bool fill() const {
+    const int fd = open((at_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const std::string block(4096, 'f');
+    while (fd >= 0 && write(fd, block.data(), block.size()) > 0) {
+    }
+    const bool full = errno == ENOSPC;
+    close(fd);
+    return fd >= 0 && full;
+  }
+
+ private:
+  std::string at_;
+  bool mounted_ = false;
+};
+
+// A dangling link makes the file it names; when the save fails then, that
+// file goes again and the link stays.
+TEST_F(WriteFile, DanglingLinkOnAFullFileSystemLeavesNoFile) {
+  const SmallFileSystem small(dir + "/small");
+  if (!small.mounted()) {
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  }
+  ASSERT_EQ(symlink("named.ini", (dir + "/small/link.ini").c_str()), 0);
+  ASSERT_TRUE(small.fill());
+  const auto before = stateOf(dir);
+  errno = 0;
+  EXPECT_EQ(iniFileWrite(ini.get(), (dir + "/small/link.ini").c_str()), 0);
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_EQ(stateOf(dir), before);
 }
 
 }  // namespace

@@ -1,0 +1,65 @@
+/* What the command says on standard error when something goes wrong. */
+#define _DEFAULT_SOURCE /* readlink() */
+
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "cli.h"
+
+int fileError(const char *path, const char *reason) {
+  fprintf(stderr, "inistore: %s: %s\n", path, reason);
+  return STATUS_TROUBLE;
+}
+
+int directoryError(int directory, const char *reason) {
+  char link[32];
+  char path[4096];
+  ssize_t length;
+  snprintf(link, sizeof link, "/proc/self/fd/%d", directory);
+  length = readlink(link, path, sizeof path - 1);
+  if (length <= 0) {
+    return fileError("the file's directory", reason);
+  }
+  path[length] = '\0';
+  return fileError(path, reason);
+}
+
+static const char *faultReason(int fault) {
+  switch (fault) {
+    case INI_FAULT_NO_EQUALS:
+      return "property line without '='";
+    case INI_FAULT_UNCLOSED_SECTION:
+      return "section header without ']'";
+    case INI_FAULT_TEXT_AFTER_SECTION:
+      return "text after the ']' of a section header";
+    case INI_FAULT_NUL:
+      return "NUL byte";
+    case INI_FAULT_NO_MEMORY:
+      return "out of memory";
+    default:
+      return "cannot be read";
+  }
+}
+
+void readError(const char *path, const iniReadReport *report, int error) {
+  if (report->fault == INI_FAULT_IO || report->fault == INI_FAULT_NONE) {
+    fileError(path, strerror(error));
+  } else if (report->line > 0) {
+    fprintf(stderr, "inistore: %s:%zu: %s\n", path, report->line, faultReason(report->fault));
+  } else {
+    fileError(path, faultReason(report->fault));
+  }
+}
+
+void cutWarning(const char *path, const iniReadReport *report) {
+  if (report->cutTexts == 0) {
+    return;
+  }
+  fprintf(stderr, "inistore: %s:%zu: warning: text longer than %d characters, read cut", path,
+          report->firstCutLine, INI_TEXT_MAX);
+  if (report->cutTexts > 1) {
+    fprintf(stderr, " (the first of %zu)", report->cutTexts);
+  }
+  fputc('\n', stderr);
+}
