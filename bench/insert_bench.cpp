@@ -32,8 +32,8 @@
 #include "edit_bench.h"
 #include "impl.h"
 #include "io_bench.h"
-#include "scan_bench.h"
 #include "io_impl.h"
+#include "scan_bench.h"
 
 extern char **environ;
 
