@@ -26,35 +26,14 @@
 #include <vector>
 
 #include "alloc_hook.h"
+#include "fuzz_check.h"
 #include "iniReader.h"
 #include "inistore.h"
 #include "read_outcome.h"
 
 namespace {
 
-[[noreturn]] void fail(const char *what) {
-  std::fprintf(stderr, "inistore parse fuzzer: %s\n", what);
-  std::abort();
-}
-
-#define CHECK(condition) \
-  do {                   \
-    if (!(condition)) {  \
-      fail(#condition);  \
-    }                    \
-  } while (0)
-
 // ---- the model -------------------------------------------------------------
-
-const char *const kSpaces = " \t\n\v\f\r";
-
-std::string trim(const std::string &text) {
-  const std::size_t first = text.find_first_not_of(kSpaces);
-  if (first == std::string::npos) {
-    return "";
-  }
-  return text.substr(first, text.find_last_not_of(kSpaces) - first + 1);
-}
 
 bool isComment(char c) { return c == ';' || c == '#'; }
 

@@ -23,23 +23,12 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "inistore.h"
 #include "read_outcome.h"
 #include "scan_outcome.h"
 
 namespace {
-
-[[noreturn]] void fail(const char *what) {
-  std::fprintf(stderr, "inistore scan fuzzer: %s\n", what);
-  std::abort();
-}
-
-#define CHECK(condition) \
-  do {                   \
-    if (!(condition)) {  \
-      fail(#condition);  \
-    }                    \
-  } while (0)
 
 Outcome parsed(const std::string &text, int flags) {
   iniReadReport report{};
