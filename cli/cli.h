@@ -1,6 +1,8 @@
 /* The inistore command's parts: main.c reads the arguments and dispatches,
- * commands.c runs each command, edit_file.c finds, locks, reads and replaces
- * the file that set and del edit, messages.c says what went wrong. */
+ * get_command.c runs get and check on a file scanned in place, which
+ * mapped_text.c maps; edit_command.c runs set, del and format, edit_file.c
+ * finds, locks, reads and replaces the file that set and del edit,
+ * messages.c says what went wrong. */
 #ifndef INISTORE_CLI_H
 #define INISTORE_CLI_H
 
@@ -9,6 +11,12 @@
 #include "inistore.h"
 
 enum { STATUS_DONE = 0, STATUS_ABSENT = 1, STATUS_TROUBLE = 2 };
+
+/* How get, check, set and del read a file: comments kept, names without a
+ * value and continuation lines taken as MySQL and configparser take them. */
+#define COMMAND_READ (INI_READ_COMMENTS | INI_READ_BARE_NAMES | INI_READ_CONTINUATIONS)
+/* How format reads it: the flags the store takes. */
+#define STORE_READ (INI_READ_COMMENTS | INI_READ_BARE_NAMES)
 
 /* messages.c: each prints "inistore: WHAT: reason" on standard error and
  * gives STATUS_TROUBLE. */
@@ -19,6 +27,18 @@ int directoryError(int directory, const char *reason);
 void readError(const char *path, const iniReadReport *report, int error);
 /* Warns of texts that a read cut, when there were any. */
 void cutWarning(const char *path, const iniReadReport *report);
+
+/* mapped_text.c: a file's bytes for a scan in place. */
+enum { TEXT_STATIC, TEXT_MAPPED, TEXT_IN_HEAP };
+typedef struct mappedText {
+  const char *text;
+  size_t length;
+  int held; /* one of the TEXT_ kinds: how unmapText() gives it back */
+} mappedText;
+/* Maps the regular file at path, or reads any other file to its end. 1, or
+ * 0 after a message. */
+int mapText(mappedText *file, const char *path);
+void unmapText(mappedText *file);
 
 /* edit_file.c: the one file that set or del edits, found once, locked, read
  * and replaced relative to the directory it was found in. */
@@ -47,11 +67,13 @@ int editReplace(const editFile *file, const char *text, size_t length);
  * the lock file is removed and released. */
 void editClose(editFile *file, int status);
 
-/* commands.c */
-int getCommand(const char *path, char *section, char *name);
+/* get_command.c: section and name NULL for the listings; all prints every
+ * value of name. */
+int getCommand(const char *path, char *section, char *name, int all);
+int checkCommand(const char *path);
+/* edit_command.c */
 int setCommand(const char *path, char *section, char *name, char *value, long waitSeconds);
 int delCommand(const char *path, char *section, char *name, long waitSeconds);
-int checkCommand(const char *path);
 int formatCommand(const char *path);
 
 #endif

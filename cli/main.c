@@ -1,10 +1,12 @@
 /* inistore: reads, edits and prints INI files from the shell.
  *
- *   inistore [--wait SECONDS] get FILE SECTION [NAME]
+ *   inistore [--wait SECONDS] get FILE [SECTION [NAME]]
+ *   inistore [--wait SECONDS] get --all FILE SECTION NAME
  *   inistore [--wait SECONDS] set FILE SECTION NAME VALUE
  *   inistore [--wait SECONDS] del FILE SECTION [NAME]
  *   inistore check FILE
  *   inistore format FILE
+ *   inistore --help | --version
  *
  * Exit status: 0 done, 1 the section or property asked for is absent, 2 a
  * usage error or a file that cannot be read, read whole or written. Messages
@@ -22,44 +24,55 @@
 enum { DEFAULT_WAIT = 30, LONGEST_WAIT = 1000000 };
 
 static const char usage[] =
-    "usage: inistore [--wait SECONDS] get FILE SECTION [NAME]\n"
+    "usage: inistore [--wait SECONDS] get FILE [SECTION [NAME]]\n"
+    "       inistore [--wait SECONDS] get --all FILE SECTION NAME\n"
     "       inistore [--wait SECONDS] set FILE SECTION NAME VALUE\n"
     "       inistore [--wait SECONDS] del FILE SECTION [NAME]\n"
     "       inistore check FILE\n"
     "       inistore format FILE\n"
-    "       inistore --help\n"
+    "       inistore --help | --version\n"
     "\n"
-    "  get     print the value of the first NAME in the first SECTION; without\n"
-    "          NAME, print the section's properties, one name=value a line\n"
-    "          (not its comments)\n"
-    "  set     give the first NAME in the first SECTION the VALUE, or append\n"
-    "          NAME to it; a missing SECTION is appended, a missing FILE is\n"
+    "  get     print the value of NAME in SECTION that readers take: the last\n"
+    "          of that name, whole, continuation lines joined by line feeds;\n"
+    "          with --all every value of NAME in SECTION, in file order, one a\n"
+    "          line; without NAME each name of SECTION once, as name=value, in\n"
+    "          the order names first appear (not its comments); without\n"
+    "          SECTION the section names, each once, in order\n"
+    "  set     give NAME in SECTION the VALUE: the last NAME's value is\n"
+    "          replaced in place, or a new line follows the section's last\n"
+    "          property; a missing SECTION is appended, a missing FILE is\n"
     "          created (mode 0666 less the umask)\n"
-    "  del     remove the first NAME in the first SECTION, or without NAME the\n"
-    "          whole section with its properties and comments\n"
-    "  check   read FILE and report its first fault, and texts that were cut\n"
-    "  format  print FILE as set and del write it\n"
+    "  del     remove every NAME in SECTION, or without NAME the whole section,\n"
+    "          with the comments directly above its header\n"
+    "  check   read FILE as get, set and del read it and report its first fault\n"
+    "  format  print FILE as the library's store writes it: one blank line\n"
+    "          between sections, no spaces around '=', no continuation lines\n"
+    "          (texts longer than 1000 characters are cut, with a warning)\n"
     "\n"
     "SECTION and NAME are trimmed of white space and matched ASCII\n"
-    "case-insensitively, in the first section of that name only. Names,\n"
-    "section names and values hold at most 1000 characters.\n"
+    "case-insensitively; the sections of one name are one section, however\n"
+    "often its header appears. FILE is read with its comments, names without\n"
+    "'=' (as in MySQL's option files) and continuation lines: a line indented\n"
+    "deeper than the property line above it continues its value. There is no\n"
+    "limit to the length of a line.\n"
     "\n"
-    "set and del keep the comments of FILE, but rewrite its blank lines and\n"
-    "spacing: one blank line between sections, no spaces around '='. They\n"
-    "find FILE once, as open() does (the kernel follows a symbolic link, with\n"
-    "its protections, and the link is kept), then read it, and replace it\n"
-    "atomically by a rename over the very name it was found under, only when\n"
-    "its bytes change. They refuse a FIFO, a device or any other file that is\n"
-    "not regular (\"not a regular file\"), before reading or waiting. Edits of\n"
-    "one file made at once all land: each holds a flock() on a lock file\n"
-    "FILE.inistore-lock beside it (mode 0600, removed when the edit ends)\n"
-    "from the read to the write. One that waits says so after a second and\n"
-    "gives up after --wait SECONDS (30 by default; 0 gives up at once).\n"
-    "Readers cannot delay an edit; programs that write FILE without this\n"
-    "lock are not kept out. They refuse, leaving FILE untouched, a file with\n"
-    "a fault or with a text longer than 1000 characters, and a SECTION, NAME\n"
-    "or VALUE the file could not read back as given. del of a missing FILE\n"
-    "is an error.\n"
+    "set and del edit the text: every byte they were not asked to change is\n"
+    "kept, blank lines, spacing, indentation, CR LF line ends and the byte\n"
+    "order mark included. Properties before the first header are SECTION \"\";\n"
+    "no \"[]\" header is written for them. They find FILE once, as open()\n"
+    "does (the kernel follows a symbolic link, with its protections, and the\n"
+    "link is kept), then read it, and replace it atomically by a rename over\n"
+    "the very name it was found under, only when its bytes change: a set to\n"
+    "the value already there leaves FILE untouched. They refuse a FIFO, a\n"
+    "device or any other file that is not regular (\"not a regular file\"),\n"
+    "before reading or waiting. Edits of one file made at once all land: each\n"
+    "holds a flock() on a lock file FILE.inistore-lock beside it (mode 0600,\n"
+    "removed when the edit ends) from the read to the write. One that waits\n"
+    "says so after a second and gives up after --wait SECONDS (30 by\n"
+    "default; 0 gives up at once). Readers cannot delay an edit; programs\n"
+    "that write FILE without this lock are not kept out. They refuse, leaving\n"
+    "FILE untouched, a file with a fault, and a SECTION, NAME or VALUE the\n"
+    "file could not read back as given. del of a missing FILE is an error.\n"
     "\n"
     "Exit status: 0 done; 1 the section or property asked for is absent;\n"
     "2 a usage error, or a file that cannot be read, read whole or written,\n"
@@ -106,11 +119,18 @@ static int run(int argc, char **argv) {
     fputs(usage, stdout);
     return STATUS_DONE;
   }
+  if (strcmp(command, "--version") == 0) {
+    fputs("inistore " INISTORE_VERSION "\n", stdout);
+    return STATUS_DONE;
+  }
   if (strcmp(command, "get") == 0) {
-    if (argc != 4 && argc != 5) {
-      return usageError("get takes FILE SECTION [NAME]");
+    const int all = argc >= 3 && strcmp(argv[2], "--all") == 0;
+    if (all ? argc != 6 : argc < 3 || argc > 5) {
+      return usageError("get takes FILE [SECTION [NAME]], or --all FILE SECTION NAME");
     }
-    return getCommand(argv[2], argv[3], argc == 5 ? argv[4] : NULL);
+    argv += all;
+    argc -= all;
+    return getCommand(argv[2], argc >= 4 ? argv[3] : NULL, argc == 5 ? argv[4] : NULL, all);
   }
   if (strcmp(command, "set") == 0) {
     if (argc != 6) {

@@ -25,30 +25,13 @@ int directoryError(int directory, const char *reason) {
   return fileError(path, reason);
 }
 
-static const char *faultReason(int fault) {
-  switch (fault) {
-    case INI_FAULT_NO_EQUALS:
-      return "property line without '='";
-    case INI_FAULT_UNCLOSED_SECTION:
-      return "section header without ']'";
-    case INI_FAULT_TEXT_AFTER_SECTION:
-      return "text after the ']' of a section header";
-    case INI_FAULT_NUL:
-      return "NUL byte";
-    case INI_FAULT_NO_MEMORY:
-      return "out of memory";
-    default:
-      return "cannot be read";
-  }
-}
-
 void readError(const char *path, const iniReadReport *report, int error) {
   if (report->fault == INI_FAULT_IO || report->fault == INI_FAULT_NONE) {
     fileError(path, strerror(error));
   } else if (report->line > 0) {
-    fprintf(stderr, "inistore: %s:%zu: %s\n", path, report->line, faultReason(report->fault));
+    fprintf(stderr, "inistore: %s:%zu: %s\n", path, report->line, iniFaultText(report->fault));
   } else {
-    fileError(path, faultReason(report->fault));
+    fileError(path, iniFaultText(report->fault));
   }
 }
 

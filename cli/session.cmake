@@ -1,6 +1,8 @@
 # Shows the inistore command at work: runs a short session on a copy of a
 # sample file and prints each command line with what it gave, as a shell
-# would. Fails when a command ends with another status than the one shown.
+# would. Fails when a command ends with another status than the one shown,
+# and when the first edit changes any byte of the file but those of the value
+# it sets.
 #
 #   cmake -DINISTORE=path/to/inistore -DSAMPLE=examples/sample.ini -DDIR=scratch -P session.cmake
 
@@ -33,12 +35,38 @@ function(run expected)
   endif()
 endfunction()
 
+# diff(BEFORE AFTER EXPECTED): shows how the file AFTER differs from BEFORE,
+# as `diff` does, and fails unless AFTER holds exactly the bytes EXPECTED.
+function(diff before after expected)
+  message("$ diff ${before} ${after}")
+  find_program(INISTORE_DIFF diff)
+  if(INISTORE_DIFF)
+    execute_process(COMMAND "${INISTORE_DIFF}" "${before}" "${after}" WORKING_DIRECTORY "${DIR}"
+                    OUTPUT_VARIABLE shown)
+    string(REGEX REPLACE "\n$" "" shown "${shown}")
+    message("${shown}")
+  endif()
+  file(READ "${DIR}/${after}" got HEX)
+  string(HEX "${expected}" want)
+  if(NOT got STREQUAL want)
+    message(FATAL_ERROR "${after}: other bytes changed than the edit's")
+  endif()
+endfunction()
+
+file(COPY_FILE "${SAMPLE}" "${DIR}/sample.ini.orig")
+file(READ "${SAMPLE}" original)
+string(REPLACE "port = 8080\n" "port = 8081\n" expected "${original}")
+if(expected STREQUAL original)
+  message(FATAL_ERROR "${SAMPLE} has no line 'port = 8080'")
+endif()
+
 run(0 get sample.ini server port)
 run(0 set sample.ini Server Port 8081)
+diff(sample.ini.orig sample.ini "${expected}")
 run(0 set sample.ini logging level debug)
+run(0 get sample.ini)
 run(0 get sample.ini server)
 run(0 del sample.ini client timeout)
 run(1 get sample.ini client timeout)
-run(0 format sample.ini)
-file(WRITE "${DIR}/broken.ini" "[server]\nhost = example.org\nport 8080\n")
+file(WRITE "${DIR}/broken.ini" "[server\nhost = example.org\n")
 run(2 check broken.ini)

@@ -54,16 +54,11 @@ if(BUILD_TESTING)
                      "${PROJECT_SOURCE_DIR}/completion/inistore.bash" "$<TARGET_FILE:inistore_cli>"
                      "${CMAKE_CURRENT_BINARY_DIR}/completion-${group}" ${group})
   endforeach()
-  # `inistore get FILE` lists the sections once the command has that form;
-  # until then this group cannot pass.
-  set_tests_properties(completion_sections PROPERTIES DISABLED TRUE)
 
-  # `inistore --version`: disabled until the command has the option, which
-  # comes with the rework of cli/; enable it then.
+  # `inistore --version`: "inistore VERSION", status 0, nothing on stderr.
   add_test(NAME inistore_version
            COMMAND "${CMAKE_COMMAND}" "-DINISTORE=$<TARGET_FILE:inistore_cli>"
                    "-DVERSION=${PROJECT_VERSION}" -P "${PROJECT_SOURCE_DIR}/cmake/version-test.cmake")
-  set_tests_properties(inistore_version PROPERTIES DISABLED TRUE)
 
   find_program(INISTORE_MANDOC mandoc)
   find_program(INISTORE_MAN man)
