@@ -39,6 +39,10 @@ typedef struct mappedText {
  * 0 after a message. */
 int mapText(mappedText *file, const char *path);
 void unmapText(mappedText *file);
+/* Reads fd from where it stands to its end into one malloc() block of at
+ * first size + 1 bytes, grown as needed, and terminates it: the block, with
+ * its length in *length, or NULL after a message naming path. */
+char *readToEnd(int fd, const char *path, size_t size, size_t *length);
 
 /* edit_file.c: the one file that set or del edits, found once, locked, read
  * and replaced relative to the directory it was found in. */

@@ -265,48 +265,13 @@ int editOpen(editFile *file, const char *path, int create, long waitSeconds) {
 
 char *editRead(const editFile *file, size_t *length) {
   struct stat status;
-  size_t size;
-  size_t filled = 0;
-  char *text;
   if (fstat(file->fd, &status) != 0 || lseek(file->fd, 0, SEEK_SET) != 0) {
     fileError(file->path, strerror(errno));
     return NULL;
   }
-  size = (size_t)status.st_size + 1;
-  text = malloc(size);
-  for (;;) {
-    ssize_t got;
-    if (text == NULL) {
-      fileError(file->path, "out of memory");
-      return NULL;
-    }
-    if (filled + 1 == size) {
-      char *larger = size > ((size_t)-1) / 2 ? NULL : realloc(text, size * 2);
-      if (larger == NULL) {
-        free(text);
-      }
-      text = larger;
-      size *= 2;
-      continue;
-    }
-    got = read(file->fd, text + filled, size - 1 - filled);
-    if (got < 0 && errno == EINTR) {
-      continue;
-    }
-    if (got < 0) {
-      const int error = errno;
-      free(text);
-      fileError(file->path, strerror(error));
-      return NULL;
-    }
-    if (got == 0) {
-      break;
-    }
-    filled += (size_t)got;
-  }
-  text[filled] = '\0';
-  *length = filled;
-  return text;
+  /* One byte more than the file holds, so that the read that finds its end
+   * needs no larger block. */
+  return readToEnd(file->fd, file->path, (size_t)status.st_size + 1, length);
 }
 
 int editReplace(const editFile *file, const char *text, size_t length) {

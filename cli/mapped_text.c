@@ -13,23 +13,23 @@
 
 #include "cli.h"
 
-static int readStream(mappedText *file, int fd, const char *path) {
-  size_t size = 65536;
+char *readToEnd(int fd, const char *path, size_t size, size_t *length) {
   size_t filled = 0;
-  char *text = malloc(size);
+  char *text = size < (size_t)-1 ? malloc(size + 1) : NULL;
   for (;;) {
     ssize_t got;
     if (text == NULL) {
       fileError(path, "out of memory");
-      return 0;
+      return NULL;
     }
     if (filled == size) {
-      char *larger = size > ((size_t)-1) / 2 ? NULL : realloc(text, size * 2);
-      if (larger == NULL) {
+      const size_t larger = size < 4096 ? 4096 : size * 2;
+      char *grown = size > ((size_t)-1) / 2 - 1 ? NULL : realloc(text, larger + 1);
+      if (grown == NULL) {
         free(text);
       }
-      text = larger;
-      size *= 2;
+      text = grown;
+      size = larger;
       continue;
     }
     got = read(fd, text + filled, size - filled);
@@ -40,15 +40,24 @@ static int readStream(mappedText *file, int fd, const char *path) {
       const int error = errno;
       free(text);
       fileError(path, strerror(error));
-      return 0;
+      return NULL;
     }
     if (got == 0) {
       break;
     }
     filled += (size_t)got;
   }
+  text[filled] = '\0';
+  *length = filled;
+  return text;
+}
+
+static int readStream(mappedText *file, int fd, const char *path) {
+  char *text = readToEnd(fd, path, 65536, &file->length);
+  if (text == NULL) {
+    return 0;
+  }
   file->text = text;
-  file->length = filled;
   file->held = TEXT_IN_HEAP;
   return 1;
 }
