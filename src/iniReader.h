@@ -506,12 +506,7 @@ inline iniFile *iniReaderResult(iniReader *reader, iniReadReport *report) {
 
 // The result of a read refused before any handle was made.
 inline iniFile *iniReaderRefuse(iniReadReport *report, int fault, int error) {
-  if (report != nullptr) {
-    report->fault = fault;
-    report->line = 0;
-    report->cutTexts = 0;
-    report->firstCutLine = 0;
-  }
+  iniReportFault(report, fault, 0);
   errno = error;
   return nullptr;
 }

@@ -23,4 +23,15 @@ inline void iniTextCopy(char (&field)[INI_TEXT_MAX + 1], const char *text) {
   field[length] = '\0';
 }
 
+// Fills the report of a read, a scan or a text edit that gives nothing, when
+// the caller passed one: the fault and its line, and no cut text counted.
+inline void iniReportFault(iniReadReport *report, int fault, std::size_t line) {
+  if (report != nullptr) {
+    report->fault = fault;
+    report->line = line;
+    report->cutTexts = 0;
+    report->firstCutLine = 0;
+  }
+}
+
 #endif

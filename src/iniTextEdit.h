@@ -86,12 +86,7 @@ inline std::size_t iniEditMarkOf(const char *text, std::size_t length) {
 
 // A refusal before or instead of a scan: the report says why, with line 0.
 inline char *iniEditRefuse(iniReadReport *report, int fault, int error) {
-  if (report != nullptr) {
-    report->fault = fault;
-    report->line = 0;
-    report->cutTexts = 0;
-    report->firstCutLine = 0;
-  }
+  iniReportFault(report, fault, 0);
   errno = error;
   return nullptr;
 }

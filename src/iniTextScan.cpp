@@ -212,12 +212,7 @@ Found findStop(const char *at, const char *end) {
 }
 
 int fault(iniReadReport *report, int kind, std::size_t line) {
-  if (report != nullptr) {
-    report->fault = kind;
-    report->line = line;
-    report->cutTexts = 0;
-    report->firstCutLine = 0;
-  }
+  iniReportFault(report, kind, line);
   errno = EBADMSG;
   return 0;
 }
@@ -316,12 +311,7 @@ extern "C" int iniTextScan(const char *text, size_t length, int flags,
                            int (*handler)(const iniLine *line, void *context), void *context,
                            iniReadReport *report) {
   if ((text == nullptr && length > 0) || (flags & ~kKnownFlags) != 0) {
-    if (report != nullptr) {
-      report->fault = INI_FAULT_INVALID;
-      report->line = 0;
-      report->cutTexts = 0;
-      report->firstCutLine = 0;
-    }
+    iniReportFault(report, INI_FAULT_INVALID, 0);
     errno = EINVAL;
     return 0;
   }
