@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "protected_symlinks.h"
+#include "small_file_system.h"
 
 extern char **environ;
 
@@ -1449,45 +1450,11 @@ TEST(InistoreFile, ReadOnlyDirectoryIsNamed) {
   EXPECT_EQ(readFile(scratch.path("ro/f.ini")), "[s]\nk=1\n");
 }
 
-// A tmpfs of 64 KiB mounted over the work directory while it lives.
-class SmallFileSystem {
- public:
-  explicit SmallFileSystem(const Scratch &scratch) : at_(scratch.work()) {
-    mounted_ = mount("tmpfs", at_.c_str(), "tmpfs", 0, "size=64k,mode=0700") == 0;
-    error_ = errno;
-  }
-  ~SmallFileSystem() {
-    if (mounted_) {
-      umount2(at_.c_str(), MNT_DETACH);
-    }
-  }
-  SmallFileSystem(const SmallFileSystem &) = delete;
-  SmallFileSystem &operator=(const SmallFileSystem &) = delete;
-  bool mounted() const { return mounted_; }
-  int error() const { return error_; }
-
-  // Fills it with one file until it has no room left.
-  bool fill() const {
-    const int fd = open((at_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    const std::string block(4096, 'f');
-    while (fd >= 0 && write(fd, block.data(), block.size()) > 0) {
-    }
-    const bool full = errno == ENOSPC;
-    close(fd);
-    return fd >= 0 && full;
-  }
-
- private:
-  std::string at_;
-  bool mounted_ = false;
-  int error_ = 0;
-};
-
 // A set through a dangling link makes the file it names; when the save then
 // fails, that file goes again and the link stays.
 TEST(InistoreFile, DanglingLinkOnAFullFileSystemLeavesNoFile) {
   Scratch scratch;
-  const SmallFileSystem small(scratch);
+  const SmallFileSystem small(scratch.work(), "0700");
   if (!small.mounted()) {
     GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(small.error());
   }

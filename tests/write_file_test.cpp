@@ -24,6 +24,7 @@
 #include "alloc_hook.h"
 #include "handle_contents.h"
 #include "protected_symlinks.h"
+#include "small_file_system.h"
 
 namespace {
 
@@ -596,43 +597,10 @@ TEST_F(WriteFile, ProtectedLinkIsNotFollowed) {
   EXPECT_EQ(stateOf(dir), before);
 }
 
-// A tmpfs of 64 KiB mounted over a directory of the fixture, for as long as
-// it lives; mounted() is false where mounting is not permitted.
-class SmallFileSystem {
- public:
-  explicit SmallFileSystem(std::string at) : at_(std::move(at)) {
-    mounted_ = mkdir(at_.c_str(), 0755) == 0 &&
-               mount("tmpfs", at_.c_str(), "tmpfs", 0, "size=64k,mode=0755") == 0;
-  }
-  ~SmallFileSystem() {
-    if (mounted_) {
-      umount2(at_.c_str(), MNT_DETACH);
-    }
-  }
-  SmallFileSystem(const SmallFileSystem &) = delete;
-  SmallFileSystem &operator=(const SmallFileSystem &) = delete;
-  bool mounted() const { return mounted_; }
-
-  // Fills the file system with one file until it has no room left.
-  bool fill() const {
-    const int fd = open((at_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    const std::string block(4096, 'f');
-    while (fd >= 0 && write(fd, block.data(), block.size()) > 0) {
-    }
-    const bool full = errno == ENOSPC;
-    close(fd);
-    return fd >= 0 && full;
-  }
-
- private:
-  std::string at_;
-  bool mounted_ = false;
-};
-
 // A dangling link makes the file it names; when the save fails then, that
 // file goes again and the link stays.
 TEST_F(WriteFile, DanglingLinkOnAFullFileSystemLeavesNoFile) {
-  const SmallFileSystem small(dir + "/small");
+  const SmallFileSystem small(dir + "/small", "0755");
   if (!small.mounted()) {
     GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
   }
