@@ -850,6 +850,16 @@ INISTORE_API int iniEditCommit(iniEdit *edit, const char *text, size_t length,
                                iniEditReport *report);
 
 /*
+ * iniEditCancel: for a signal handler of a process that is about to end
+ * mid-edit (SIGINT, SIGTERM, ...): removes the temporary file of a commit in
+ * progress and the lock file, and nothing else; the file stays as it was (or
+ * holds the new bytes, when the commit's rename was done). It calls only
+ * routines that are safe in a signal handler and frees nothing; after it the
+ * edit may only be released (or the process end). NULL does nothing.
+ */
+INISTORE_API void iniEditCancel(iniEdit *edit);
+
+/*
  * iniEditRelease: ends the edit: a file that iniEditBegin() made goes again
  * unless a commit succeeded, the lock is let go, and the edit is freed.
  * NULL is accepted and does nothing. errno is kept.
