@@ -1275,7 +1275,7 @@ TEST(InistoreLock, ForeignLockFileIsRefused) {
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.err,
             "inistore: f.ini: f.ini.inistore-lock is not a lock file of inistore (an empty file "
-            "of mode 0600 owned by this user); the file is left alone\n");
+            "of mode 0600 with one link, owned by the file's owner); the file is left alone\n");
   const Result missing = scratch.run({"set", "g.ini", "s", "b", "2"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("g.ini.inistore-lock is not a lock file"), std::string::npos);

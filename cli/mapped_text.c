@@ -65,10 +65,13 @@ static int readStream(mappedText *file, int fd, const char *path) {
 int mapText(mappedText *file, const char *path) {
   struct stat status;
   int done;
-  const int fd = open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  const int fd = readableKind(path) ? open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC) : -2;
   file->text = NULL;
   file->length = 0;
   file->held = TEXT_STATIC;
+  if (fd == -2) {
+    return 0;
+  }
   if (fd < 0) {
     fileError(path, strerror(errno));
     return 0;

@@ -16,9 +16,8 @@ char *readWhole(int fd, std::size_t size, std::size_t *length) {
   for (;;) {
     if (filled == size) {
       const std::size_t larger = size < 4096 ? 4096 : size * 2;
-      char *grown = size > SIZE_MAX / 2 - 1
-                        ? nullptr
-                        : static_cast<char *>(std::realloc(text, larger + 1));
+      char *grown =
+          size > SIZE_MAX / 2 - 1 ? nullptr : static_cast<char *>(std::realloc(text, larger + 1));
       if (grown == nullptr) {
         std::free(text);
         errno = ENOMEM;

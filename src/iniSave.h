@@ -18,7 +18,7 @@
 // it (checked as open() for writing would) and the directory's.
 //
 // The save, relative to that directory:
-//   1. "<stem>.tmp-<pid>.<six letters>" is created there exclusively, not
+//   1. "<stem>.tmp-inistore.<eight letters>" is created there exclusively, not
 //      through a link, mode 0600 (the stem is the target's name cut to
 //      kStem bytes), and held with flock() for as long as it exists: that is
 //      how a clean-up tells a live save's file from a killed one's, in any
@@ -72,7 +72,7 @@ struct iniEdit {
   struct stat status;
   uid_t owner;  // of the file, or the caller when it is missing
   gid_t group;
-  int lock;  // the lock file, held with flock(); -1 when none
+  int lock;           // the lock file, held with flock(); -1 when none
   bool ownDirectory;  // directory and fd are closed with the edit
   bool committed;
   char name[NAME_MAX + 1];
@@ -92,9 +92,11 @@ namespace inistore {
 using SaveFill = int (*)(void *context, int fd);
 
 // The longest part of a target's name kept in its temporary and lock names:
-// room is left for ".tmp-", ten digits of a process ID, '.' and six letters.
+// room is left for kTemporaryMark and eight letters.
 constexpr std::size_t kStem = NAME_MAX - 22;
 constexpr char kLockSuffix[] = ".inistore-lock";
+constexpr char kTemporaryMark[] = ".tmp-inistore.";
+constexpr std::size_t kTemporaryLetters = 8;
 constexpr int kMostLinks = 40;
 
 inline bool sameFile(const struct stat &a, const struct stat &b) {
@@ -405,7 +407,8 @@ inline Found findTarget(iniEdit *edit, const char *path, bool create, iniEditRep
       errno = EACCES;  // as open() with O_CREAT answers there
       break;
     }
-    const int fd = openat(directory, base, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd =
+        openat(directory, base, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
       if (errno == ELOOP || errno == ENOENT) {
         continue;  // replaced meanwhile: looked at again
@@ -459,7 +462,9 @@ inline bool isLockFile(const iniEdit *edit, const struct stat &status) {
   return true;
 }
 
-// Opens the lock file, making it when missing. -1 with the report filled.
+// Opens the lock file, making it when missing. -1 with the report filled;
+// -2 (errno EACCES) for a lock file that this user may not open, which may be
+// one that root is making for the file's owner this very moment.
 inline int openLock(iniEdit *edit, iniEditReport *report) {
   constexpr int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   for (;;) {
@@ -482,7 +487,7 @@ inline int openLock(iniEdit *edit, iniEditReport *report) {
     }
     if (lock < 0) {
       reportEdit(report, INI_EDIT_AT_LOCK, edit->directory, edit->lockName);
-      return -1;
+      return errno == EACCES ? -2 : -1;
     }
     struct stat status {};
     if (fstat(lock, &status) != 0) {
@@ -509,7 +514,14 @@ enum class Locked { held, refused, busy };
 inline Locked takeLock(iniEdit *edit, double deadline, iniEditReport *report) {
   for (;;) {
     edit->lock = openLock(edit, report);
+    if (edit->lock == -2 && monotonicNow() < deadline) {
+      edit->lock = -1;  // waited for as for a lock held, until the deadline
+      const struct timespec pause = {0, 2000000};
+      nanosleep(&pause, nullptr);
+      continue;
+    }
     if (edit->lock < 0) {
+      edit->lock = -1;
       return Locked::refused;
     }
     while (flock(edit->lock, LOCK_EX | LOCK_NB) != 0) {
@@ -545,32 +557,27 @@ inline Locked takeLock(iniEdit *edit, double deadline, iniEditReport *report) {
 // Whether a name has the exact form of a temporary file of a target whose
 // name begins with the stem.
 inline bool isTemporaryName(const char *entry, const char *stem, std::size_t length) {
-  if (std::strncmp(entry, stem, length) != 0 || std::strncmp(entry + length, ".tmp-", 5) != 0) {
+  constexpr std::size_t mark = sizeof kTemporaryMark - 1;
+  if (std::strncmp(entry, stem, length) != 0 ||
+      std::strncmp(entry + length, kTemporaryMark, mark) != 0) {
     return false;
   }
-  const char *rest = entry + length + 5;
-  std::size_t digits = 0;
-  while (digits < 10 && rest[digits] >= '0' && rest[digits] <= '9') {
-    ++digits;
-  }
-  if (digits == 0 || rest[digits] != '.') {
-    return false;
-  }
-  rest += digits + 1;
-  for (int i = 0; i < 6; ++i) {
+  const char *rest = entry + length + mark;
+  for (std::size_t i = 0; i < kTemporaryLetters; ++i) {
     const char c = rest[i];
     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) {
       return false;
     }
   }
-  return rest[6] == '\0';
+  return rest[kTemporaryLetters] == '\0';
 }
 
 // Removes the temporary files that killed saves of the file left beside it,
-// and nothing else: of the exact form, a regular file with one link, mode
-// 0600, owned by the caller or by the file's owner, and held by no save (a
-// live save holds its file with flock() while it exists, so taking that
-// lock shows its maker gone, in whatever PID namespace it ran).
+// and nothing else: of the exact form, a regular file with one link, owned
+// by the caller or by the file's owner, of mode 0600 (or the file's own
+// mode, which a save gives its file in the instant before the rename), and
+// held by no save: a live save holds its file with flock() while it exists,
+// so taking that lock shows its maker gone, in whatever PID namespace it ran.
 inline void removeLeftovers(const iniEdit *edit) {
   const std::size_t length = std::strlen(edit->name);
   const std::size_t stem = length < kStem ? length : kStem;
@@ -587,7 +594,9 @@ inline void removeLeftovers(const iniEdit *edit) {
     struct stat status {};
     if (!isTemporaryName(entry->d_name, edit->name, stem) ||
         fstatat(edit->directory, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(status.st_mode) || status.st_nlink != 1 || (status.st_mode & 07777) != 0600 ||
+        !S_ISREG(status.st_mode) || status.st_nlink != 1 ||
+        ((status.st_mode & 07777) != 0600 &&
+         (edit->fd < 0 || (status.st_mode & 07777) != (edit->status.st_mode & 07777))) ||
         (status.st_uid != caller && status.st_uid != edit->owner)) {
       continue;
     }
@@ -598,7 +607,7 @@ inline void removeLeftovers(const iniEdit *edit) {
     }
     struct stat opened {};
     if (fstat(fd, &opened) == 0 && sameFile(opened, status) && opened.st_nlink == 1 &&
-        (opened.st_mode & 07777) == 0600 && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        opened.st_mode == status.st_mode && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
         stillNamed(edit->directory, entry->d_name, fd)) {
       unlinkat(edit->directory, entry->d_name, 0);
     }
@@ -617,29 +626,28 @@ inline int createTemporary(iniEdit *edit, mode_t *mode) {
   const std::size_t stem = length < kStem ? length : kStem;
   struct timespec now {};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  std::uint64_t state = static_cast<std::uint64_t>(now.tv_nsec) ^
-                        (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
-                        reinterpret_cast<std::uintptr_t>(&now) ^
-                        (static_cast<std::uint64_t>(getpid()) << 40);
+  std::uint64_t state =
+      static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+      reinterpret_cast<std::uintptr_t>(&now) ^ (static_cast<std::uint64_t>(getpid()) << 40);
   const bool fresh = edit->fd < 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char tail[7];
-    for (int i = 0; i < 6; ++i) {
+    char tail[kTemporaryLetters + 1];
+    for (std::size_t i = 0; i < kTemporaryLetters; ++i) {
       state = state * 6364136223846793005u + 1442695040888963407u;
       tail[i] = letters[(state >> 33) % (sizeof letters - 1)];
     }
-    tail[6] = '\0';
+    tail[kTemporaryLetters] = '\0';
     edit->named = 0;
-    const int made =
-        std::snprintf(edit->temporary, sizeof edit->temporary, "%.*s.tmp-%ld.%s",
-                      static_cast<int>(stem), edit->name, static_cast<long>(getpid()), tail);
+    const int made = std::snprintf(edit->temporary, sizeof edit->temporary, "%.*s%s%s",
+                                   static_cast<int>(stem), edit->name, kTemporaryMark, tail);
     if (made < 0 || made > NAME_MAX) {
       errno = ENAMETOOLONG;
       return -1;
     }
     edit->named = 1;
-    const int fd = openat(edit->directory, edit->temporary,
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, fresh ? 0666 : 0600);
+    const int fd =
+        openat(edit->directory, edit->temporary,
+               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, fresh ? 0666 : 0600);
     if (fd < 0) {
       edit->named = 0;
       if (errno == EEXIST) {
