@@ -259,32 +259,36 @@ TEST_F(Privileged, LiveSaveInAnotherPidNamespaceSurvivesTheCleanUp) {
     if (unshare(CLONE_NEWPID) != 0) {
       _exit(3);
     }
-    // The namespace's processes get IDs from 1 on: children are made and
-    // ended until one gets the ID that is free on the host.
-    for (;;) {
-      const pid_t child = fork();
-      if (child == 0) {
-        if (getpid() < free) {
-          _exit(0);
+    // The namespace's processes get IDs from 1 on: its first process makes
+    // and ends children until one gets the ID that is free on the host.
+    const pid_t first = fork();
+    if (first == 0) {
+      for (;;) {
+        const pid_t child = fork();
+        if (child == 0) {
+          if (getpid() != free) {
+            _exit(0);
+          }
+          const std::string text = "[s]\n" + std::string(64 << 20, 'x') + "\n";
+          const char go = 'g';
+          if (write(ready[1], &go, 1) != 1) {
+            _exit(5);
+          }
+          _exit(iniBytesSave(text.data(), text.size(), path.c_str()) == 1 ? 0 : 6);
         }
-        if (getpid() != free) {
-          _exit(4);
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child) {
+          _exit(7);
         }
-        const std::string text = "[s]\n" + std::string(64 << 20, 'x') + "\n";
-        const char go = 'g';
-        if (write(ready[1], &go, 1) != 1) {
-          _exit(5);
+        if (child >= free) {
+          _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 8);
         }
-        _exit(iniBytesSave(text.data(), text.size(), path.c_str()) == 1 ? 0 : 6);
-      }
-      int status = 0;
-      if (child < 0 || waitpid(child, &status, 0) != child) {
-        _exit(7);
-      }
-      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || child >= free) {
-        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 8);
       }
     }
+    int status = 0;
+    _exit(first > 0 && waitpid(first, &status, 0) == first && WIFEXITED(status)
+              ? WEXITSTATUS(status)
+              : 9);
   }
   close(ready[1]);
   char go = 0;
