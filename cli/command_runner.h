@@ -24,6 +24,19 @@
 #include <string>
 #include <vector>
 
+// Whether this build (and so the command) runs under AddressSanitizer or
+// ThreadSanitizer.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define INISTORE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define INISTORE_SANITIZED 1
+#endif
+#endif
+#ifndef INISTORE_SANITIZED
+#define INISTORE_SANITIZED 0
+#endif
+
 namespace command {
 
 inline std::optional<std::string> readFile(const std::string &path) {

@@ -330,10 +330,15 @@ TEST_P(InistoreDevice, ZeroIsRefusedUnread) {
     args.insert(args.end(), {"a", "b"});
   }
   Start limited;
+  // A bound on memory, should the device be read after all; the sanitizers
+  // reserve far more address space than that, so under them the time limit
+  // below is the only bound.
+#if !INISTORE_SANITIZED
   limited.prepare = [] {
     const struct rlimit memory = {1u << 30, 1u << 30};
     setrlimit(RLIMIT_AS, &memory);
   };
+#endif
   const Result result = scratch.finish(scratch.start(args, 0, limited), 0, 20);
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.err, "inistore: /dev/zero: a device, not a regular file or a pipe\n");

@@ -317,6 +317,9 @@ TEST_F(Privileged, LiveSaveInAnotherPidNamespaceSurvivesTheCleanUp) {
 // Without /proc (a mount namespace with an empty file system over it), set
 // and del work, and a refused set of a missing file makes none.
 TEST_F(Privileged, EditsWorkWithoutProc) {
+  if (INISTORE_SANITIZED) {
+    GTEST_SKIP() << "the sanitizers' runtime reads its options and ends its leak check in /proc";
+  }
   Scratch scratch;
   scratch.put("f.ini", "[a]\nx=1\n");
   Start noProc;
