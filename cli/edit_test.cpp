@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <random>
 
 #include "command_runner.h"
@@ -375,12 +376,27 @@ TEST(InistoreFile, DirectoryRenamedMidEditIsNotFollowed) {
   ASSERT_EQ(mkdir(scratch.path("other").c_str(), 0755), 0);
   scratch.put("sub/app.ini", "[a]\nx=1\n");
   ASSERT_EQ(link(scratch.path("sub/app.ini").c_str(), scratch.path("other/app.ini").c_str()), 0);
-  const pid_t traced = scratch.spawn({"/usr/bin/strace", "-f", "-o", "/dev/null", "-e",
-                                      "inject=readlink,readlinkat:delay_exit=400000", "-e",
-                                      "inject=rename,renameat,renameat2:delay_enter=400000",
-                                      INISTORE_COMMAND, "set", "sub/app.ini", "a", "x", "2"},
-                                     0, {});
-  usleep(200000);
+  // Where an edit might learn its directory from /proc (readlink), and where
+  // it renames. The sanitizers' runtime reads links of /proc as it starts,
+  // before the edit: under them only the rename is delayed.
+  std::vector<std::string> words{"/usr/bin/strace", "-f", "-o", "/dev/null"};
+  if (!INISTORE_SANITIZED) {
+    words.insert(words.end(), {"-e", "inject=readlink,readlinkat:delay_exit=400000"});
+  }
+  words.insert(words.end(), {"-e", "inject=rename,renameat,renameat2:delay_enter=400000",
+                             INISTORE_COMMAND, "set", "sub/app.ini", "a", "x", "2"});
+  const pid_t traced = scratch.spawn(words, 0, {});
+  // The swap comes once the edit's temporary file stands (it waits at its
+  // rename then), or, where readlink is delayed, after 0.2 s at the latest.
+  for (int waited = 0; waited < (INISTORE_SANITIZED ? 3000 : 200); ++waited) {
+    const Listing sub = scratch.listing("sub");
+    if (sub.size() > 1 && std::any_of(sub.begin(), sub.end(), [](const auto &entry) {
+          return entry.first.rfind("app.ini.tmp-", 0) == 0;
+        })) {
+      break;
+    }
+    usleep(1000);
+  }
   ASSERT_EQ(rename(scratch.path("sub").c_str(), scratch.path("sub.real").c_str()), 0);
   ASSERT_EQ(symlink("other", scratch.path("sub").c_str()), 0);
   const Result result = scratch.finish(traced);
