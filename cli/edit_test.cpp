@@ -220,6 +220,9 @@ struct Escaped {
   std::string shown;      // how the message must show file
 };
 
+// gtest prints a case by its label, not by its bytes.
+void PrintTo(const Escaped &name, std::ostream *out) { *out << name.label; }
+
 class InistoreMessage : public ::testing::TestWithParam<Escaped> {};
 
 // A name that holds control characters is shown escaped, never raw, so
@@ -266,6 +269,8 @@ struct Words {
   std::string errStart;
   Listing after;
 };
+
+void PrintTo(const Words &words, std::ostream *out) { *out << words.label; }
 
 class InistoreOptions : public ::testing::TestWithParam<Words> {};
 

@@ -324,7 +324,7 @@ TEST_F(Privileged, EditsWorkWithoutProc) {
   scratch.put("f.ini", "[a]\nx=1\n");
   Start noProc;
   noProc.prepare = [] {
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) ||
+    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) ||
         mount("none", "/proc", "tmpfs", 0, "size=64k") != 0) {
       _exit(99);
     }
@@ -350,6 +350,9 @@ struct Planted {
   std::function<bool(const std::string &)> plant;  // as uid 65534, given the lock's path
   std::string says;
 };
+
+// gtest prints a case by its label, not by its bytes.
+void PrintTo(const Planted &planted, std::ostream *out) { *out << planted.label; }
 
 class PrivilegedLock : public Privileged, public ::testing::WithParamInterface<Planted> {};
 
