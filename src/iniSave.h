@@ -191,8 +191,8 @@ inline void reportEdit(iniEditReport *report, int part, int directory, const cha
   errno = error;
 }
 
-// Reads a setting of fs.protected_symlinks or fs.protected_regular; 1, as
-// the kernel is usually set, when it cannot be read.
+// Reads a setting of fs.protected_symlinks or fs.protected_regular (one
+// digit); 1, as the kernel is usually set, when it cannot be read.
 inline int protection(const char *knob) {
   char path[64];
   static_cast<void>(std::snprintf(path, sizeof path, "/proc/sys/fs/%s", knob));
@@ -203,7 +203,7 @@ inline int protection(const char *knob) {
   char value[8] = {};
   const ssize_t got = read(fd, value, sizeof value - 1);
   close(fd);
-  return got > 0 ? std::atoi(value) : 1;
+  return got > 0 && value[0] >= '0' && value[0] <= '9' ? value[0] - '0' : 1;
 }
 
 // Whether a directory of that status is sticky and writable by others in the
@@ -339,6 +339,7 @@ inline Found findTarget(iniEdit *edit, const char *path, bool create, iniEditRep
     return Found::refused;
   }
   char link[PATH_MAX];
+  char hop[NAME_MAX + 1];
   const uid_t caller = geteuid();
   for (int hops = 0;; ++hops) {
     struct stat named {};
@@ -395,6 +396,14 @@ inline Found findTarget(iniEdit *edit, const char *path, bool create, iniEditRep
       }
       close(directory);
       directory = next;
+      // The next hop reads links into link again: its name is kept apart.
+      const std::size_t nameLength = std::strlen(base);
+      if (nameLength > NAME_MAX) {
+        errno = ENAMETOOLONG;
+        break;
+      }
+      std::memcpy(hop, base, nameLength + 1);
+      base = hop;
       continue;
     }
     if (S_ISDIR(named.st_mode) || !S_ISREG(named.st_mode)) {
