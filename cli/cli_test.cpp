@@ -1139,6 +1139,28 @@ TEST(InistoreOutput, FailedWriteOfTheValueIsAnError) {
   EXPECT_EQ(result.err, "inistore: standard output: No space left on device\n");
 }
 
+// A file cut short by another program while get reads it gives a shorter
+// text or a fault, never a crash: the command reads it into memory, where a
+// mapping of it would fault on pages past the new end (SIGBUS). The cut comes
+// after growing delays, so that one of them falls within the read.
+TEST(InistoreFile, FileTruncatedWhileGetReadsItIsNoCrash) {
+  Scratch scratch;
+  std::string text = "[s]\n";
+  while (text.size() < (64U << 20)) {
+    text += "name" + std::to_string(text.size()) + " = " + std::string(80, 'v') + "\n";
+  }
+  const std::string path = scratch.path("big.ini");
+  for (const int delay : {0, 1, 2, 5, 10, 20, 40, 80, 160}) {
+    scratch.put({{"big.ini", text}});
+    const pid_t pid = scratch.start({"get", "big.ini", "s", "absent"}, 0);
+    usleep(static_cast<useconds_t>(delay) * 1000U);
+    ASSERT_EQ(truncate(path.c_str(), 0), 0);
+    const Result result = scratch.finish(pid, 0);
+    EXPECT_EQ(result.status, 1) << "cut after " << delay << " ms: " << result.err;
+    EXPECT_EQ(result.out, "");
+  }
+}
+
 // The lines of a file, sorted.
 std::vector<std::string> sortedLines(const std::string &text) {
   std::vector<std::string> lines;

@@ -1,7 +1,6 @@
-/* get and check: the file is mapped (or, when it is no regular file, read)
- * and scanned in place with iniTextScan(); nothing is stored but, for the
- * listings, one record per distinct section name or per distinct name of the
- * section asked for, hashed so that each line costs one look-up. */
+/* get and check: the file is read into memory and scanned with iniTextScan(); nothing is stored
+ * but, for the listings, one record per distinct section name or per distinct name of the section
+ * asked for, hashed so that each line costs one look-up. */
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -244,7 +243,7 @@ static int scanText(const char *path, const char *text, size_t length,
 }
 
 int getCommand(const char *path, char *section, char *name, int all) {
-  mappedText file;
+  fileText file;
   search s;
   size_t i;
   int status;
@@ -259,7 +258,7 @@ int getCommand(const char *path, char *section, char *name, int all) {
     s.name = name;
     s.nameLength = strlen(name);
   }
-  if (!mapText(&file, path)) {
+  if (!readText(&file, path)) {
     return STATUS_TROUBLE;
   }
   s.text = file.text;
@@ -291,17 +290,17 @@ int getCommand(const char *path, char *section, char *name, int all) {
     status = STATUS_ABSENT;
   }
   nameSetFree(&s.seen);
-  unmapText(&file);
+  releaseText(&file);
   return status;
 }
 
 int checkCommand(const char *path) {
-  mappedText file;
+  fileText file;
   int status;
-  if (!mapText(&file, path)) {
+  if (!readText(&file, path)) {
     return STATUS_TROUBLE;
   }
   status = scanText(path, file.text, file.length, NULL, NULL);
-  unmapText(&file);
+  releaseText(&file);
   return status;
 }
