@@ -397,6 +397,123 @@ INISTORE_API int iniTextScan(const char *text, size_t length, int flags,
                              int (*handler)(const iniLine *line, void *context), void *context,
                              iniReadReport *report);
 
+/* ---- Looking up in texts and checking texts ----------------------------- */
+
+/* Flag of iniTextLookup() only: every occurrence, not only the last. */
+#define INI_LOOKUP_EVERY 256
+
+/*
+ * iniTextLookup: looks up in a text in memory as readers of the dialect look
+ * up, and hands the lines found to a handler, as iniTextScan() hands lines.
+ * The sections of one name are one section spread over the text, a name
+ * given again overrides the one before it, and the empty section name means
+ * the lines before the first header (and the sections headed `[]`). Section
+ * names and names are matched as the text edits match them (ASCII
+ * case-insensitively, the caller's text trimmed of white space, whole: never
+ * cut to INI_TEXT_MAX). An occurrence of a name is a property line or a name
+ * without a value (INI_READ_BARE_NAMES) of that name in a section of that
+ * name; its lines are its own line and, with INI_READ_CONTINUATIONS, the
+ * continuation lines after it. A comment, a header, or a name that no line
+ * can hold (see iniTextCheck()) is never an occurrence: such a name is simply
+ * not found.
+ *
+ * The text is scanned whole first: nothing is handed over when it has a
+ * fault anywhere. Then the handler is called:
+ *   - section and name given: with the lines of the occurrence that readers
+ *     take, the last one of the text; with INI_LOOKUP_EVERY, with the lines of
+ *     every occurrence, in the text's order.
+ *   - section given, name NULL: for each name of those sections once, in the
+ *     order the names first appear, with the lines of its last occurrence; in
+ *     these records `name` is the name as first spelt, in the line of its
+ *     first occurrence (`B = 3` after `b = 1` is handed as b, with 3).
+ *   - section and name NULL: with the first header line of each section
+ *     name, in the order the names first appear ("[]" included; the lines
+ *     before the first header have no header and are not handed).
+ * The records are those iniTextScan() would give, line numbers and sections
+ * included.
+ *
+ *   text     the text, only read, as for iniTextScan(); NULL only with a
+ *            length of 0.
+ *   length   the number of bytes of text.
+ *   flags    the flags of iniTextScan(), which reads the text with them, and
+ *            INI_LOOKUP_EVERY (with a name only); any other bit is refused.
+ *   section  the section's name, only read up to its terminator; NULL for
+ *            the listing of section names.
+ *   name     the property's name, likewise; NULL for the listing of the
+ *            section's names. A name without a section is refused.
+ *   handler  called with each line as described; returning 0 stops there.
+ *            NULL to learn only whether there is something to hand.
+ *   context  handed to the handler as it is; may be NULL.
+ *   report   filled as iniTextScan() fills it for the whole text, the line of
+ *            a handler's stop and INI_FAULT_INVALID or INI_FAULT_NO_MEMORY
+ *            (line 0) aside; NULL when not wanted.
+ *
+ * The look-up of a name takes no memory; a listing takes blocks from the heap
+ * for one record per distinct name, given back before the call returns. The
+ * text is scanned once whole, and the lines handed over once more (the whole
+ * text again with INI_LOOKUP_EVERY).
+ *
+ * Result: 1 when the lines were handed over: the occurrence was found, the
+ * section of the listing is in the text (a header of it, or for the empty
+ * name a property before the first header), or for the listing of section
+ * names always. 0 with errno otherwise:
+ *   - ENOENT when there is no such occurrence, or no such section;
+ *   - EBADMSG for a fault of the text, as iniTextScan() reports it;
+ *   - ECANCELED when the handler returned 0; the report's line is that line's;
+ *   - EINVAL for a NULL text with a length above 0, a name without a section
+ *     or a flag not known, before anything is read;
+ *   - ENOMEM when the heap gives nothing (listings only).
+ */
+INISTORE_API int iniTextLookup(const char *text, size_t length, int flags, const char *section,
+                               const char *name, int (*handler)(const iniLine *line, void *context),
+                               void *context, iniReadReport *report);
+
+/* The part of a line a text is to be, for iniTextCheck(). */
+enum { INI_PART_SECTION, INI_PART_NAME, INI_PART_VALUE };
+
+/* Why a text cannot stand as that part, from iniTextCheck(). */
+enum {
+  INI_CHECK_FITS,          /* it can: it reads back the same */
+  INI_CHECK_LINE_END,      /* it holds a LF, which would end the line */
+  INI_CHECK_NUL,           /* it holds a NUL byte, a fault of the line */
+  INI_CHECK_SPACE,         /* it begins or ends with white space, which a reader
+                              trims away */
+  INI_CHECK_HEADER_START,  /* a name beginning with `[`: the line would read as a
+                              header */
+  INI_CHECK_COMMENT_START, /* a name beginning with `;` or `#`: the line would
+                              read as a comment */
+  INI_CHECK_SECTION_END,   /* a section name holding `]`, which would end it */
+  INI_CHECK_SEPARATOR,     /* a name holding `=`, where the name would end */
+  INI_CHECK_RESERVED       /* another byte that the dialect gives a meaning there
+                              (none in the dialect of docs/format.md) */
+};
+
+/*
+ * iniTextCheck: whether a text, exactly as it stands, can be written as a
+ * section name, a name or a value in a line of the dialect that iniTextScan()
+ * reads with these flags, and read back the same; and why not. This is the
+ * rule by which the text edits refuse a section, name or value (they check
+ * it once trimmed, and refuse a LF anywhere in what the caller gave) and by
+ * which iniFileFormat() refuses a handle. A name that begins with `;` or `#`
+ * is no name but a comment: iniFileFormat() writes a kept comment (such a
+ * name with an empty value) as its name alone, which this check does not
+ * cover.
+ *
+ *   part    INI_PART_SECTION, INI_PART_NAME or INI_PART_VALUE.
+ *   text    the text, only read: exactly `length` bytes, which need not be
+ *           terminated; NULL only with a length of 0. The empty text fits
+ *           every part.
+ *   length  the number of bytes of text.
+ *   flags   the flags of iniTextScan(); any other bit is refused.
+ *
+ * Result: INI_CHECK_FITS (0) when the text can be written so; otherwise the
+ * first of the INI_CHECK_ reasons that holds, in the order they are listed
+ * above (a LF anywhere first, a first byte before a byte further on). -1 with
+ * errno EINVAL for a part not known, a NULL text with a length above 0 or a
+ * flag not known. errno is left alone otherwise.
+ */
+INISTORE_API int iniTextCheck(int part, const char *text, size_t length, int flags);
+
 /* ---- Editing texts ------------------------------------------------------ */
 
 /*
