@@ -1006,9 +1006,11 @@ typedef struct iniIndex iniIndex;
  * the index's address and a clock, so that a file written to make its names
  * collide cannot make look-ups walk.
  *
- *   ini  the handle, only read: its sections from firstSection on, by their
- *        next links, and their properties from firstProperty on; NULL is
- *        refused. Takes time linear in the number of properties.
+ *   ini  the handle, only read: its sections from lastSection back, by
+ *        their prev links, and their properties from lastProperty back, the
+ *        records and the order that iniFileLookup() walks, so that both give
+ *        the same property by one rule; NULL is refused. Takes time linear
+ *        in the number of properties.
  *
  * The index is one block from malloc() of about five words per property
  * (a table at most half full, and two pointers for each name), owned by the

@@ -6,7 +6,11 @@
 #include <cstring>
 
 #include "iniName.h"
+#include "iniTaken.h"
 #include "inistore.h"
+
+namespace inistore {
+namespace detail {
 
 // SipHash-1-3 over whole 64-bit words: one round per word, three to finish.
 // Keyed with 128 bits, it gives a file's author no way to choose names that
@@ -79,6 +83,9 @@ struct iniIndexEntry {
   const iniSection *section;
 };
 
+}  // namespace detail
+}  // namespace inistore
+
 // Slots hold 0 when empty, else the upper half of the name's hash above the
 // entry's number plus one. The table is a power of two at most half full, so
 // a probe from any slot meets an empty one.
@@ -87,8 +94,11 @@ struct iniIndex {
   std::size_t mask;
   std::size_t entries;
   std::uint64_t *slots;
-  iniIndexEntry *entry;
+  inistore::detail::iniIndexEntry *entry;
 };
+
+namespace inistore {
+namespace detail {
 
 inline std::uint64_t iniIndexHash(const iniIndex *index, const iniNameKey &section,
                                   const iniNameKey &name) {
@@ -125,15 +135,15 @@ inline void iniStoredKeyOf(iniNameKey &key, const char *name) {
 }
 
 // Property records made one after another lie at a steady distance in the
-// heap: the one that many steps ahead along it is requested while this one is
-// hashed. The guessed address is only prefetched, never read.
-inline void iniRequestAhead(const iniProperty *property) {
+// heap: the one that many steps ahead along it, in the direction of the walk,
+// is requested while this one is hashed. The guessed address is only
+// prefetched, never read.
+inline void iniRequestAhead(const iniProperty *property, const iniProperty *following) {
   constexpr std::uintptr_t kAhead = 8;
-  const iniProperty *next = property->next;
-  if (next == nullptr) {
+  if (following == nullptr) {
     return;
   }
-  const auto at = reinterpret_cast<std::uintptr_t>(next);
+  const auto at = reinterpret_cast<std::uintptr_t>(following);
   __builtin_prefetch(reinterpret_cast<const void *>(  // NOLINT(performance-no-int-to-ptr)
       at + kAhead * (at - reinterpret_cast<std::uintptr_t>(property))));
 }
@@ -157,36 +167,42 @@ inline void iniIndexLayOut(iniIndex *index, std::size_t slots) {
   std::memset(index->slots, 0, slots * sizeof(std::uint64_t));
 }
 
-// Enters every property, the later of two equal names taking the entry of the
-// earlier. False when the lists hold more than counted names.
+// Enters every name of the handle once, with the property readers take for
+// it (walkAsReadersWeigh()): a name already entered is passed over. False
+// when the lists hold more than counted names.
 inline bool iniIndexEnterAll(iniIndex *index, const iniFile *ini, std::size_t counted) {
   iniNameKey sectionKey;
   iniNameKey nameKey;
-  for (const iniSection *section = ini->firstSection; section != nullptr; section = section->next) {
-    iniStoredKeyOf(sectionKey, section->name);
-    iniSip prefix = iniSipStart(index->k0, index->k1);
-    iniSipKey(prefix, sectionKey);
-    for (const iniProperty *property = section->firstProperty; property != nullptr;
-         property = property->next) {
-      iniRequestAhead(property);
-      iniStoredKeyOf(nameKey, property->name);
-      iniSip s = prefix;
-      iniSipKey(s, nameKey);
-      const std::uint64_t hash = iniSipEnd(s);
-      const std::size_t at = iniIndexSlot(index, hash, sectionKey, nameKey);
-      if (index->slots[at] != 0) {
-        index->entry[(index->slots[at] & 0xFFFFFFFFU) - 1] = {property, section};
-        continue;
-      }
-      if (index->entries == counted) {
-        return false;
-      }
-      index->entry[index->entries] = {property, section};
-      index->slots[at] = iniSlotTag(hash) | (index->entries + 1);
-      ++index->entries;
-    }
-  }
-  return true;
+  iniSip prefix{};
+  return walkAsReadersWeigh(
+      ini,
+      [&](const iniSection *section) {
+        iniStoredKeyOf(sectionKey, section->name);
+        prefix = iniSipStart(index->k0, index->k1);
+        iniSipKey(prefix, sectionKey);
+        return true;
+      },
+      [&](const iniSection *section, const iniProperty *property) {
+        iniRequestAhead(property, property->prev);
+        iniStoredKeyOf(nameKey, property->name);
+        iniSip s = prefix;
+        iniSipKey(s, nameKey);
+        const std::uint64_t hash = iniSipEnd(s);
+        const std::size_t at = iniIndexSlot(index, hash, sectionKey, nameKey);
+        if (index->slots[at] != 0) {
+          return true;
+        }
+        if (index->entries == counted) {
+          return false;
+        }
+        index->entry[index->entries] = {property, section};
+        index->slots[at] = iniSlotTag(hash) | (index->entries + 1);
+        ++index->entries;
+        return true;
+      });
 }
+
+}  // namespace detail
+}  // namespace inistore
 
 #endif

@@ -10,13 +10,17 @@
 #include "iniIndex.h"
 #include "inistore.h"
 
+namespace inistore {
+namespace detail {
+namespace {
+
 // The key of one index: SipHash, keyed with the 16 random bytes that the
 // kernel hands every process at exec (AT_RANDOM), of the index's address and
 // a clock read. A file's author knows none of them, two indexes get different
 // keys, and no system call is made: getrandom() costs more than indexing a
 // small file. Without AT_RANDOM the key comes from getrandom(), and without
 // that from the address and the clock alone.
-static void seedOf(iniIndex *index) {
+void seedOf(iniIndex *index) {
   std::uint64_t secret[2] = {0, 0};
   const int saved = errno;
   const auto *random =
@@ -41,11 +45,11 @@ static void seedOf(iniIndex *index) {
   index->k1 = iniSipEnd(s);
 }
 
-// The properties that the counts promise, or SIZE_MAX when a count is below 0
-// or they add up to more than an entry's number can hold.
-static std::size_t countedProperties(const iniFile *ini) {
+// The properties that the counts promise, over the sections the index walks, or SIZE_MAX when a
+// count is below 0 or they add up to more than an entry's number can hold.
+std::size_t countedProperties(const iniFile *ini) {
   std::size_t total = 0;
-  for (const iniSection *section = ini->firstSection; section != nullptr; section = section->next) {
+  for (const iniSection *section = ini->lastSection; section != nullptr; section = section->prev) {
     if (section->propertyCount < 0) {
       return SIZE_MAX;
     }
@@ -57,7 +61,12 @@ static std::size_t countedProperties(const iniFile *ini) {
   return total;
 }
 
+}  // namespace
+}  // namespace detail
+}  // namespace inistore
+
 extern "C" iniIndex *iniIndexCreate(const iniFile *ini) {
+  using namespace inistore::detail;
   if (ini == nullptr) {
     errno = EINVAL;
     return nullptr;
