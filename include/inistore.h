@@ -536,8 +536,9 @@ INISTORE_API int iniTextCheck(int part, const char *text, size_t length, int fla
  * a length of 0. Section, name and value are only read, up to their
  * terminators, and trimmed as the insert routines trim them. Each is refused
  * (EINVAL) when the text could not hold it as given: any of them holding a
- * LF; a section name holding `]`; a name beginning with `[`, `;` or `#` or
- * holding `=`. flags are handed to iniTextScan() as they are (a command
+ * LF anywhere, or, once trimmed, not fitting its part as iniTextCheck()
+ * judges it: a section name holding `]`; a name beginning with `[`, `;` or
+ * `#` or holding `=`. flags are handed to iniTextScan() as they are (a command
  * passes INI_READ_COMMENTS | INI_READ_BARE_NAMES | INI_READ_CONTINUATIONS).
  * newLength receives the result's length, terminator excluded; NULL when not
  * wanted. report is filled as iniTextScan() fills it, and with
@@ -658,7 +659,8 @@ INISTORE_API char *iniTextRemove(const char *text, size_t length, int flags, con
  * INI_READ_COMMENTS gives the same sections and properties, in the same
  * order, with the same names and values, and reports no cut text. A handle
  * that could not come back so is refused whole, for any of these, each for
- * the reason given:
+ * the reason given (the rules of iniTextCheck(), and the kept comments and
+ * byte order mark that it leaves to the formatter):
  *   - a name or value with no terminator within its INI_TEXT_MAX + 1 bytes
  *     (the records are public and may have been written directly);
  *   - a name or value that holds a LF (it would end the line), or begins or
