@@ -4,9 +4,10 @@
 // What the text layer's routines share (iniTextSet(), iniTextRemove(),
 // iniTextLookup()): the caller's section, name and value taken whole, the
 // lines that are occurrences of what the caller names, compared by the
-// dialect's rules (iniDialect.h), and the result's last step. Each reads its
-// text through iniTextScan() and so through the one lexer of the dialect;
-// the edits splice the text at the parts of its lines.
+// dialect's rules (iniDialect.h), and the result's last step. The dialect has
+// one reader, the lexer (iniLexer.h), which iniTextScan() and the store's
+// reads share: these routines read their text only through iniTextScan(),
+// and the edits splice it at the parts of its lines.
 
 #include <cerrno>
 #include <cstddef>
