@@ -190,7 +190,9 @@ Outcome readInPieces(const std::string &text, int flags, std::uint32_t seed) {
     at += size;
     return static_cast<long>(size);
   };
-  const int fault = streamRead(&read, source, &scan, &builder, flags);
+  const int fault = withRowOf(flags, [&](auto row) {
+    return streamRead<decltype(row)::dialect>(&read, source, &scan, &builder, flags);
+  });
   std::free(read.buffer);
   const std::size_t line =
       fault == INI_FAULT_NONE || fault == INI_FAULT_NO_MEMORY ? 0 : scan.lexer.number;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "iniLexer.h"
 #include "iniScan.h"
 #include "iniSearch.h"
 #include "iniText.h"
@@ -160,13 +161,15 @@ inline int streamMakeRoom(StreamRead *read) {
   return 1;
 }
 
-// Reads a stream into the scan, handing over each line as soon as it has
+// Reads a stream into the scan by the row `dialect` (that of the flags, from
+// withRowOf()), handing over each line as soon as it has
 // ended, up to the stream's end or the first fault. source(buffer, size)
 // reads as read() does (size is never 0). Result: the fault (on line
 // scan->lexer.number for a fault of the text); a failed read is INI_FAULT_IO
 // with its errno left in place.
-template <class Source>
+template <const Dialect &dialect, class Source>
 int streamRead(StreamRead *read, Source &source, Scan *scan, FileBuilder *builder, int flags) {
+  constexpr Needles stops = lineStops(dialect);
   bool begun = false;
   for (;;) {
     if (read->filled == read->size && streamMakeRoom(read) == 0) {
@@ -187,7 +190,7 @@ int streamRead(StreamRead *read, Source &source, Scan *scan, FileBuilder *builde
       if (read->filled < 3 && !last) {
         continue;
       }
-      read->start = byteOrderMarkLength(dialectOf(flags), read->buffer, read->filled);
+      read->start = byteOrderMarkLength(dialect, read->buffer, read->filled);
       read->searched = read->start;
       scanBegin(scan, flags, read->buffer + read->start);
       begun = true;
@@ -196,15 +199,16 @@ int streamRead(StreamRead *read, Source &source, Scan *scan, FileBuilder *builde
       // A line that has not ended is not lexed again for each read.
       const char *from = read->buffer + read->searched;
       const char *end = read->buffer + read->filled;
-      if (findAny(from, end, scan->lexer.stops) == end) {
+      if (findAny(from, end, stops) == end) {
         read->searched = read->filled;
         continue;
       }
     }
     int fault = INI_FAULT_NONE;
     const char *rest = nullptr;
-    const ScanEnd ended = scanLines(scan, read->buffer + read->start, read->buffer + read->filled,
-                                    last, *builder, &fault, &rest);
+    const ScanEnd ended =
+        scanLines<dialect>(scan, read->buffer + read->start, read->buffer + read->filled, last,
+                           *builder, &fault, &rest);
     if (ended == ScanEnd::fault) {
       return fault;
     }

@@ -56,8 +56,9 @@ extern "C" iniFile *iniFileRead(const char *path, int flags, iniReadReport *repo
     auto source = [descriptor](char *buffer, std::size_t size) {
       return ::read(descriptor, buffer, size);
     };
-    fault = read.buffer == nullptr ? INI_FAULT_NO_MEMORY
-                                   : streamRead(&read, source, &scan, &builder, flags);
+    fault = read.buffer == nullptr ? INI_FAULT_NO_MEMORY : withRowOf(flags, [&](auto row) {
+      return streamRead<decltype(row)::dialect>(&read, source, &scan, &builder, flags);
+    });
   }
   // errno of a failed open() or read() survives the clean-up.
   const int error = errno;

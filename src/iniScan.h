@@ -39,7 +39,7 @@ struct Scan {
 // order mark): before the first header, lines stand in the empty section
 // there.
 inline void scanBegin(Scan *scan, int flags, const char *start) {
-  lexerBegin(&scan->lexer, dialectOf(flags));
+  lexerBegin(&scan->lexer);
   scan->keepComments = (flags & INI_READ_COMMENTS) != 0;
   scan->line = iniLine{};
   scan->line.section = start;
@@ -57,6 +57,7 @@ inline void scanCountCut(Scan *scan, std::size_t length, std::size_t line) {
 }
 
 // Counts what the store would cut of a line, and keeps the section it begins.
+template <const Dialect &dialect>
 inline void scanNote(Scan *scan, iniLine *line) {
   switch (line->kind) {
     case INI_LINE_SECTION:
@@ -71,9 +72,11 @@ inline void scanNote(Scan *scan, iniLine *line) {
     case INI_LINE_PROPERTY:
       scanCountCut(scan, line->nameLength, line->number);
       scanCountCut(scan, line->valueLength, line->number);
-      scan->openLine = line->number;
-      scan->openValueLength = line->valueLength;
-      scan->openCut = line->valueLength > INI_TEXT_MAX;
+      if (dialect.continuation == Continuation::deeper) {
+        scan->openLine = line->number;
+        scan->openValueLength = line->valueLength;
+        scan->openCut = line->valueLength > INI_TEXT_MAX;
+      }
       break;
     case INI_LINE_BARE_NAME:
       scanCountCut(scan, line->nameLength, line->number);
@@ -102,21 +105,22 @@ enum class ScanEnd {
   stopped,  // the handler returned 0, for the line scan->line.number
 };
 
-// Hands each line of [at, end) that has ended to handler(const iniLine &),
+// Hands each line of [at, end) that has ended, lexed by the row `dialect`
+// (withRowOf() gives the row of a scan's flags), to handler(const iniLine &),
 // which returns 0 to stop; with `last`, end is the text's end and its last
 // line need not end. Result: how it ended; *rest is where the first line not
 // handed over begins (end once every line was).
-template <class Handler>
-ScanEnd scanLines(Scan *scan, const char *at, const char *end, bool last, Handler &handler,
-                  int *fault, const char **rest) {
+template <const Dialect &dialect, class Handler>
+inline ScanEnd scanLines(Scan *scan, const char *at, const char *end, bool last, Handler &handler,
+                         int *fault, const char **rest) {
   iniLine *line = &scan->line;
   while (at < end) {
-    const char *next = lexLine(&scan->lexer, at, end, last, line, fault);
+    const char *next = lexLine<dialect>(&scan->lexer, at, end, last, line, fault);
     if (next == nullptr) {
       *rest = at;
       return *fault == INI_FAULT_NONE ? ScanEnd::more : ScanEnd::fault;
     }
-    scanNote(scan, line);
+    scanNote<dialect>(scan, line);
     if (handler(*line) == 0) {
       *rest = next;
       return ScanEnd::stopped;

@@ -34,7 +34,10 @@ extern "C" int iniTextScan(const char *text, size_t length, int flags,
   CallerHandler caller{handler, context};
   int fault = INI_FAULT_NONE;
   const char *rest = nullptr;
-  const ScanEnd ended = scanLines(&scan, start, text + length, true, caller, &fault, &rest);
+  const ScanEnd ended = withRowOf(flags, [&](auto row) {
+    return scanLines<decltype(row)::dialect>(&scan, start, text + length, true, caller, &fault,
+                                             &rest);
+  });
   if (ended == ScanEnd::fault) {
     iniReportFault(report, fault, scan.lexer.number);
     errno = EBADMSG;
