@@ -45,7 +45,7 @@ extern "C" int iniTextScan(const char *text, size_t length, int flags,
   }
   if (report != nullptr) {
     report->fault = INI_FAULT_NONE;
-    report->line = ended == ScanEnd::stopped ? scan.line.number : 0;
+    report->line = ended == ScanEnd::stopped ? scan.lexer.number - 1 : 0;
     report->cutTexts = scan.cutTexts;
     report->firstCutLine = scan.firstCutLine;
   }
