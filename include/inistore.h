@@ -200,8 +200,8 @@ enum {
  * that is no fault, but it is counted in the report. Afterwards the current
  * section is the last section and the current property the last property of
  * that section (NULL when it has none); both are NULL for a text without
- * sections or properties. No buffer as long as a line is ever taken: beyond
- * the handle the read uses a fixed amount of stack.
+ * sections or properties. The text is read in place: nothing is allocated
+ * beyond the handle and its records.
  *
  *   text    the text, only read: exactly `length` bytes of it, never one past
  *           them. It need not be terminated and may hold any byte; a NUL is a
@@ -231,14 +231,18 @@ INISTORE_API iniFile *iniFileParse(const char *text, size_t length, int flags,
 
 /*
  * iniFileRead: reads the file at a path into a new handle, exactly as
- * iniFileParse() reads a text holding the file's bytes. The file is read from
- * its start to its end in blocks of a fixed size, so it may be of any size and
- * need not be a regular file: pipes, terminals and other streams are read up
- * to their end of file. The read stops at the first fault of the text,
- * without reading on: `iniFileRead("/dev/zero", 0, &report)` ends at once
- * with INI_FAULT_NUL on line 1. Reads interrupted by a signal are made again.
- * The file is closed before the call returns. Takes one block of 64 KiB from
- * the heap for the reads, given back before the call returns.
+ * iniFileParse() reads a text holding the file's bytes. The file is read with
+ * read() from its start to its end, and each line goes into the handle once
+ * it has been read whole, so the file may be of any size and need not be a
+ * regular file: pipes, terminals and other streams are read up to their end
+ * of file. The read stops at the first fault of the text, without reading
+ * on: `iniFileRead("/dev/zero", 0, &report)` ends at once with INI_FAULT_NUL
+ * on line 1. Reads interrupted by a signal are made again. A file that
+ * another program shortens while it is read gives the text read up to its
+ * new end (or the fault of a line cut there), never a signal. Beyond the
+ * handle, the read takes memory for the lines not yet ended, never much more
+ * than the file's size, and gives it back before the call returns; the file
+ * is closed before the call returns.
  *
  *   path    the file's path, only read; NULL is refused.
  *   flags   as for iniFileParse().

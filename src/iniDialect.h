@@ -25,6 +25,11 @@ struct ByteSet {
 
   constexpr bool has(char c) const {
     const auto byte = static_cast<unsigned char>(c);
+    if (word[1] == 0 && word[2] == 0 && word[3] == 0) {
+      // Bytes below 64 only, as white space and most tokens are: for a set
+      // known at compile time, one test and one shift of a constant.
+      return byte < 64 && ((word[0] >> byte) & 1U) != 0;
+    }
     return ((word[byte >> 6] >> (byte & 63U)) & 1U) != 0;
   }
 };
@@ -206,6 +211,12 @@ constexpr bool lexerReads(const Dialect &dialect) {
 }
 
 static_assert(lexerReads(plain), "plain is read whole by the lexer");
+
+// The rows dialectOf() gives, one for each of the flags' variants of plain.
+constexpr Dialect plainBareNames = dialectOf(INI_READ_BARE_NAMES);
+constexpr Dialect plainContinuations = dialectOf(INI_READ_CONTINUATIONS);
+constexpr Dialect plainBareNamesContinuations =
+    dialectOf(INI_READ_BARE_NAMES | INI_READ_CONTINUATIONS);
 
 // A byte as names are compared under a NameCase.
 constexpr unsigned char foldName(NameCase rule, char c) {

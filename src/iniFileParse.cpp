@@ -21,7 +21,10 @@ extern "C" iniFile *iniFileParse(const char *text, size_t length, int flags,
   FileBuilder builder{ini, (flags & INI_READ_COMMENTS) != 0, false};
   int fault = INI_FAULT_NONE;
   const char *rest = nullptr;
-  const ScanEnd ended = scanLines(&scan, start, text + length, true, builder, &fault, &rest);
+  const ScanEnd ended = withRowOf(flags, [&](auto row) {
+    return scanLines<decltype(row)::dialect>(&scan, start, text + length, true, builder, &fault,
+                                             &rest);
+  });
   std::size_t line = scan.lexer.number;
   if (ended == ScanEnd::stopped) {
     fault = INI_FAULT_NO_MEMORY;

@@ -17,12 +17,9 @@
 namespace inistore {
 namespace detail {
 
-// A lexer: its dialect, the bytes it searches for, and the state that the
-// rules carry from one line to the next. Plain data; lexerBegin() sets it up.
+// The state that the rules carry from one line to the next. Plain data;
+// lexerBegin() sets it up.
 struct Lexer {
-  Dialect dialect;
-  Needles stops;       // the line end and the fault byte
-  Needles marks;       // the separator's bytes
   std::size_t number;  // of the line lexed next, from 1
   // The property that a deeper line continues (Continuation::deeper): open
   // from a property line to the first line that is no continuation of it.
@@ -34,17 +31,42 @@ struct Lexer {
   std::size_t openNameLength;
 };
 
-inline void lexerBegin(Lexer *lexer, const Dialect &dialect) {
-  lexer->dialect = dialect;
-  lexer->stops = Needles{{static_cast<unsigned char>(dialect.lineEnd),
-                          static_cast<unsigned char>(dialect.fault), 0, 0},
-                         2};
-  lexer->marks = needlesOf(dialect.separator);
+inline void lexerBegin(Lexer *lexer) {
   lexer->number = 1;
   lexer->open = false;
   lexer->openIndent = 0;
   lexer->openName = nullptr;
   lexer->openNameLength = 0;
+}
+
+// The bytes that end or break a line: its line end and the fault byte.
+constexpr Needles lineStops(const Dialect &dialect) {
+  return Needles{{static_cast<unsigned char>(dialect.lineEnd),
+                  static_cast<unsigned char>(dialect.fault), 0, 0},
+                 2};
+}
+
+// A row of the table as a type, so that a lexer made for it reads its fields
+// as constants: Row<plain>, and the rows of rowOf().
+template <const Dialect &D>
+struct Row {
+  static constexpr const Dialect &dialect = D;
+};
+
+// Calls f(Row<R>{}) for the row R that dialectOf(flags) describes. The text
+// layer's readers call the lexer through this one switch.
+template <class F>
+decltype(auto) withRowOf(int flags, F &&f) {
+  switch (flags & (INI_READ_BARE_NAMES | INI_READ_CONTINUATIONS)) {
+    case INI_READ_BARE_NAMES:
+      return f(Row<plainBareNames>{});
+    case INI_READ_CONTINUATIONS:
+      return f(Row<plainContinuations>{});
+    case INI_READ_BARE_NAMES | INI_READ_CONTINUATIONS:
+      return f(Row<plainBareNamesContinuations>{});
+    default:
+      return f(Row<plain>{});
+  }
 }
 
 // The bytes of the byte order mark at the start of a text of this length: 3
@@ -58,9 +80,20 @@ inline std::size_t byteOrderMarkLength(const Dialect &dialect, const char *text,
              : 0;
 }
 
+// The parts of a line that has none: empty, at the end of its text.
+inline void lexNoParts(iniLine *line, const char *textEnd) {
+  line->name = textEnd;
+  line->nameLength = 0;
+  line->separator = textEnd;
+  line->separatorLength = 0;
+  line->value = textEnd;
+  line->valueLength = 0;
+}
+
 // Fills the header record from the trimmed line [line->text, textEnd), which
 // begins with the section's open. Result: INI_FAULT_NONE, or the line's fault.
-inline int lexHeader(const Dialect &dialect, iniLine *line, const char *textEnd) {
+template <const Dialect &dialect>
+inline int lexHeader(iniLine *line, const char *textEnd) {
   const char *name = line->text + 1;
   const auto *close = static_cast<const char *>(
       std::memchr(name, dialect.sectionClose, static_cast<std::size_t>(textEnd - name)));
@@ -85,6 +118,9 @@ inline int lexHeader(const Dialect &dialect, iniLine *line, const char *textEnd)
   line->name = name;
   line->nameLength = static_cast<std::size_t>(nameEnd - name);
   line->separator = nameEnd;
+  line->separatorLength = 0;
+  line->value = textEnd;
+  line->valueLength = 0;
   line->note = note;
   line->noteLength = static_cast<std::size_t>(textEnd - note);
   return INI_FAULT_NONE;
@@ -94,12 +130,12 @@ inline int lexHeader(const Dialect &dialect, iniLine *line, const char *textEnd)
 // comment, header or continuation: a property, or a bare name. `mark` and
 // `searched` are what findLine() found of the separator. Result:
 // INI_FAULT_NONE, or INI_FAULT_NO_EQUALS.
-inline int lexProperty(const Lexer *lexer, iniLine *line, const char *textEnd, const char *mark,
-                       const char *searched) {
-  const Dialect &dialect = lexer->dialect;
+template <const Dialect &dialect>
+inline int lexProperty(iniLine *line, const char *textEnd, const char *mark, const char *searched) {
+  constexpr Needles marks = needlesOf(dialect.separator);
   const char *text = line->text;
   if (mark == nullptr && searched < textEnd) {
-    mark = findAny(searched, textEnd, lexer->marks);
+    mark = findAny(searched, textEnd, marks);
     if (mark == textEnd) {
       mark = nullptr;
     }
@@ -112,7 +148,9 @@ inline int lexProperty(const Lexer *lexer, iniLine *line, const char *textEnd, c
     line->kind = INI_LINE_BARE_NAME;
     line->nameLength = line->textLength;
     line->separator = textEnd;
+    line->separatorLength = 0;
     line->value = textEnd;
+    line->valueLength = 0;
     return INI_FAULT_NONE;
   }
   const char *nameEnd = mark;
@@ -133,7 +171,7 @@ inline int lexProperty(const Lexer *lexer, iniLine *line, const char *textEnd, c
   return INI_FAULT_NONE;
 }
 
-// Lexes the line that begins at `at` in [at, end); `last` says that end is
+// Lexes, by the row `dialect`, the line that begins at `at` in [at, end); `last` says that end is
 // the text's end (else more text may follow). Fills every field of *line but
 // the three of the section it stands in (section, sectionLength,
 // sectionLine), which the scan keeps.
@@ -144,10 +182,13 @@ inline int lexProperty(const Lexer *lexer, iniLine *line, const char *textEnd, c
 // yet ended), or with INI_FAULT_NONE when the line has not ended before end
 // and `last` is false: call again from the same `at` with more text. A line
 // that was given moves the lexer on to the next.
+template <const Dialect &dialect>
 inline const char *lexLine(Lexer *lexer, const char *at, const char *end, bool last, iniLine *line,
                            int *fault) {
-  const Dialect &dialect = lexer->dialect;
-  const LineFound found = findLine(at, end, lexer->stops, lexer->marks);
+  static_assert(lexerReads(dialect), "the lexer reads every rule of the row");
+  constexpr Needles stops = lineStops(dialect);
+  constexpr Needles marks = needlesOf(dialect.separator);
+  const LineFound found = findLine(at, end, stops, marks);
   const char *stop = found.stop;
   if (stop < end && *stop == dialect.fault) {
     *fault = INI_FAULT_NUL;
@@ -179,40 +220,46 @@ inline const char *lexLine(Lexer *lexer, const char *at, const char *end, bool l
   line->indentLength = static_cast<std::size_t>(first - at);
   line->text = first;
   line->textLength = static_cast<std::size_t>(textEnd - first);
-  line->name = textEnd;
-  line->nameLength = 0;
-  line->separator = textEnd;
-  line->separatorLength = 0;
-  line->value = textEnd;
-  line->valueLength = 0;
   line->note = textEnd;
   line->noteLength = 0;
+  // Only a row with continuation lines keeps their state.
+  constexpr bool continued = dialect.continuation == Continuation::deeper;
   int kind = INI_FAULT_NONE;
   if (first == textEnd) {
     line->kind = INI_LINE_BLANK;
-    lexer->open = false;
-  } else if (lexer->open && line->indentLength > lexer->openIndent &&
+    lexNoParts(line, textEnd);
+    if (continued) {
+      lexer->open = false;
+    }
+  } else if (continued && lexer->open && line->indentLength > lexer->openIndent &&
              !dialect.commentStart.has(*first) && *first != dialect.sectionOpen) {
     line->kind = INI_LINE_CONTINUATION;
     line->name = lexer->openName;
     line->nameLength = lexer->openNameLength;
     line->separator = lexer->openName + lexer->openNameLength;
+    line->separatorLength = 0;
     line->value = first;
     line->valueLength = line->textLength;
   } else if (dialect.commentStart.has(*first)) {
     line->kind = INI_LINE_COMMENT;
-    lexer->open = false;
+    lexNoParts(line, textEnd);
+    if (continued) {
+      lexer->open = false;
+    }
   } else if (*first == dialect.sectionOpen) {
-    lexer->open = false;
-    kind = lexHeader(dialect, line, textEnd);
+    if (continued) {
+      lexer->open = false;
+    }
+    kind = lexHeader<dialect>(line, textEnd);
   } else {
-    kind = lexProperty(lexer, line, textEnd, found.mark, found.searched);
-    lexer->open = kind == INI_FAULT_NONE && line->kind == INI_LINE_PROPERTY &&
-                  dialect.continuation == Continuation::deeper;
-    if (lexer->open) {
-      lexer->openIndent = line->indentLength;
-      lexer->openName = line->name;
-      lexer->openNameLength = line->nameLength;
+    kind = lexProperty<dialect>(line, textEnd, found.mark, found.searched);
+    if (continued) {
+      lexer->open = kind == INI_FAULT_NONE && line->kind == INI_LINE_PROPERTY;
+      if (lexer->open) {
+        lexer->openIndent = line->indentLength;
+        lexer->openName = line->name;
+        lexer->openNameLength = line->nameLength;
+      }
     }
   }
   *fault = kind;

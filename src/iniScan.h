@@ -24,8 +24,11 @@ constexpr int kScanFlags = INI_READ_COMMENTS | INI_READ_BARE_NAMES | INI_READ_CO
 struct Scan {
   Lexer lexer;
   bool keepComments;  // INI_READ_COMMENTS: the store keeps comments (and cuts them)
-  iniLine line;       // the record handed over; section, sectionLength and
-                      // sectionLine carry from line to line
+  // The section the next line stands in: its name in the header that began
+  // it, and that header's line (0 before the first header).
+  const char *section;
+  std::size_t sectionLength;
+  std::size_t sectionLine;
   std::size_t cutTexts;
   std::size_t firstCutLine;
   // A value with continuation lines: its property's line, the joined value's
@@ -39,10 +42,11 @@ struct Scan {
 // order mark): before the first header, lines stand in the empty section
 // there.
 inline void scanBegin(Scan *scan, int flags, const char *start) {
-  lexerBegin(&scan->lexer, dialectOf(flags));
+  lexerBegin(&scan->lexer);
   scan->keepComments = (flags & INI_READ_COMMENTS) != 0;
-  scan->line = iniLine{};
-  scan->line.section = start;
+  scan->section = start;
+  scan->sectionLength = 0;
+  scan->sectionLine = 0;
   scan->cutTexts = 0;
   scan->firstCutLine = 0;
   scan->openLine = 0;
@@ -56,7 +60,9 @@ inline void scanCountCut(Scan *scan, std::size_t length, std::size_t line) {
   }
 }
 
-// Counts what the store would cut of a line, and keeps the section it begins.
+// Counts what the store would cut of a line; a header's line takes its own
+// section.
+template <const Dialect &dialect>
 inline void scanNote(Scan *scan, iniLine *line) {
   switch (line->kind) {
     case INI_LINE_SECTION:
@@ -71,9 +77,11 @@ inline void scanNote(Scan *scan, iniLine *line) {
     case INI_LINE_PROPERTY:
       scanCountCut(scan, line->nameLength, line->number);
       scanCountCut(scan, line->valueLength, line->number);
-      scan->openLine = line->number;
-      scan->openValueLength = line->valueLength;
-      scan->openCut = line->valueLength > INI_TEXT_MAX;
+      if (dialect.continuation == Continuation::deeper) {
+        scan->openLine = line->number;
+        scan->openValueLength = line->valueLength;
+        scan->openCut = line->valueLength > INI_TEXT_MAX;
+      }
       break;
     case INI_LINE_BARE_NAME:
       scanCountCut(scan, line->nameLength, line->number);
@@ -99,33 +107,45 @@ inline void scanNote(Scan *scan, iniLine *line) {
 enum class ScanEnd {
   more,     // every whole line was handed over; the rest is a line not ended
   fault,    // a fault of the text, in *fault, on line scan->lexer.number
-  stopped,  // the handler returned 0, for the line scan->line.number
+  stopped,  // the handler returned 0, for the line scan->lexer.number - 1
 };
 
-// Hands each line of [at, end) that has ended to handler(const iniLine &),
+// Hands each line of [at, end) that has ended, lexed by the row `dialect`
+// (withRowOf() gives the row of a scan's flags), to handler(const iniLine &),
 // which returns 0 to stop; with `last`, end is the text's end and its last
 // line need not end. Result: how it ended; *rest is where the first line not
 // handed over begins (end once every line was).
-template <class Handler>
-ScanEnd scanLines(Scan *scan, const char *at, const char *end, bool last, Handler &handler,
-                  int *fault, const char **rest) {
-  iniLine *line = &scan->line;
-  while (at < end) {
-    const char *next = lexLine(&scan->lexer, at, end, last, line, fault);
-    if (next == nullptr) {
-      *rest = at;
-      return *fault == INI_FAULT_NONE ? ScanEnd::more : ScanEnd::fault;
-    }
-    scanNote(scan, line);
-    if (handler(*line) == 0) {
-      *rest = next;
-      return ScanEnd::stopped;
-    }
-    at = next;
-  }
-  *rest = end;
+template <const Dialect &dialect, class Handler>
+inline ScanEnd scanLines(Scan *scan, const char *at, const char *end, bool last, Handler &handler,
+                         int *fault, const char **rest) {
+  // The record lives here while the lines are handed over, the section's
+  // parts carried in it from line to line: only its address reaches the
+  // handler, and an inlined handler that reads some parts leaves the others
+  // unwritten.
+  iniLine line;
+  line.section = scan->section;
+  line.sectionLength = scan->sectionLength;
+  line.sectionLine = scan->sectionLine;
+  ScanEnd ended = ScanEnd::more;
   *fault = INI_FAULT_NONE;
-  return ScanEnd::more;
+  while (at < end) {
+    const char *next = lexLine<dialect>(&scan->lexer, at, end, last, &line, fault);
+    if (next == nullptr) {
+      ended = *fault == INI_FAULT_NONE ? ScanEnd::more : ScanEnd::fault;
+      break;
+    }
+    scanNote<dialect>(scan, &line);
+    at = next;
+    if (handler(static_cast<const iniLine &>(line)) == 0) {
+      ended = ScanEnd::stopped;
+      break;
+    }
+  }
+  scan->section = line.section;
+  scan->sectionLength = line.sectionLength;
+  scan->sectionLine = line.sectionLine;
+  *rest = at;
+  return ended;
 }
 
 }  // namespace detail

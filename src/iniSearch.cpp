@@ -208,7 +208,7 @@ const char *find(const char *at, const char *end, const unsigned char *bytes) {
 
 }  // namespace
 
-const char *findAny(const char *at, const char *end, const Needles &needles) {
+const char *findAny(const char *at, const char *end, Needles needles) {
   switch (needles.count) {
     case 0:
       return end;

@@ -42,7 +42,7 @@ constexpr Needles needlesOf(ByteSet set) {
 }
 
 // The first byte of [at, end) that is one of the needles; end for none.
-const char *findAny(const char *at, const char *end, const Needles &needles);
+const char *findAny(const char *at, const char *end, Needles needles);
 
 // What findLine() found of a line: where it stops, at the first byte of
 // `stops` (end for none), and the first byte of `marks` before that stop
@@ -57,8 +57,7 @@ struct LineFound {
 // The first of the two `stops` bytes from at, and the first of `marks` (one
 // or two bytes are looked for at once; more are not) within the line's first
 // 32 bytes, in one pass; the rest of a longer line is left to findAny().
-inline LineFound findLine(const char *at, const char *end, const Needles &stops,
-                          const Needles &marks) {
+inline LineFound findLine(const char *at, const char *end, Needles stops, Needles marks) {
   const char *mark = nullptr;
 #if defined(INISTORE_SEARCH_SSE2)
   const __m128i stop0 = _mm_set1_epi8(static_cast<char>(stops.byte[0]));

@@ -34,7 +34,10 @@ extern "C" int iniTextScan(const char *text, size_t length, int flags,
   CallerHandler caller{handler, context};
   int fault = INI_FAULT_NONE;
   const char *rest = nullptr;
-  const ScanEnd ended = scanLines(&scan, start, text + length, true, caller, &fault, &rest);
+  const ScanEnd ended = withRowOf(flags, [&](auto row) {
+    return scanLines<decltype(row)::dialect>(&scan, start, text + length, true, caller, &fault,
+                                             &rest);
+  });
   if (ended == ScanEnd::fault) {
     iniReportFault(report, fault, scan.lexer.number);
     errno = EBADMSG;
@@ -42,7 +45,7 @@ extern "C" int iniTextScan(const char *text, size_t length, int flags,
   }
   if (report != nullptr) {
     report->fault = INI_FAULT_NONE;
-    report->line = ended == ScanEnd::stopped ? scan.line.number : 0;
+    report->line = ended == ScanEnd::stopped ? scan.lexer.number - 1 : 0;
     report->cutTexts = scan.cutTexts;
     report->firstCutLine = scan.firstCutLine;
   }

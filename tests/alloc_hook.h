@@ -28,6 +28,10 @@ std::size_t frees();
 // not given back with free(); negative when it freed older blocks.
 std::ptrdiff_t live();
 
+// The largest size asked of malloc() or realloc() by this thread since the
+// last reset().
+std::size_t largest();
+
 // Clears the counts and any pending failure for this thread.
 void reset();
 
