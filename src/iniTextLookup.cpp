@@ -35,16 +35,18 @@ inline Found foundOf(const iniLine &line) {
 
 // The distinct names of a listing, in the order first met, and a table of
 // open addressing over them (the number of a record plus one; 0 is free),
-// never more than half full.
+// never more than half full. Its blocks go back with release(): the set has
+// no destructor, so that no handler's call needs a way to unwind past it.
 class FoundSet {
  public:
   explicit FoundSet(NameCase rule) : rule_(rule) {}
-  ~FoundSet() {
+
+  void release() {
     std::free(found_);
     std::free(slots_);
+    found_ = nullptr;
+    slots_ = nullptr;
   }
-  FoundSet(const FoundSet &) = delete;
-  FoundSet &operator=(const FoundSet &) = delete;
 
   std::size_t count() const { return count_; }
   const Found &at(std::size_t i) const { return found_[i]; }
@@ -297,11 +299,12 @@ extern "C" int iniTextLookup(const char *text, size_t length, int flags, const c
             {},
             FoundSet(listing == Listing::sections ? dialect.sectionCase : dialect.nameCase),
             false};
-  if (iniTextScan(text, length, flags, lookAt, &look, report) == 0) {
-    if (look.noMemory) {
-      return refuse(report, INI_FAULT_NO_MEMORY, ENOMEM);
-    }
-    return 0;
+  const int scanned = iniTextScan(text, length, flags, lookAt, &look, report);
+  if (scanned == 0 || !look.present || handler == nullptr || listing == Listing::none) {
+    look.names.release();
+  }
+  if (scanned == 0) {
+    return look.noMemory ? refuse(report, INI_FAULT_NO_MEMORY, ENOMEM) : 0;
   }
   if (!look.present) {
     errno = ENOENT;
@@ -313,9 +316,9 @@ extern "C" int iniTextLookup(const char *text, size_t length, int flags, const c
   std::size_t stopLine = 0;
   if (every) {
     Every hand{Occurrences(dialect, sectionText, nameText), false, handler, context};
-    iniReadReport scanned{};
-    if (iniTextScan(text, length, flags, handEvery, &hand, &scanned) == 0) {
-      return stopAt(report, scanned.line);
+    iniReadReport scannedAgain{};
+    if (iniTextScan(text, length, flags, handEvery, &hand, &scannedAgain) == 0) {
+      return stopAt(report, scannedAgain.line);
     }
     return 1;
   }
@@ -324,11 +327,11 @@ extern "C" int iniTextLookup(const char *text, size_t length, int flags, const c
                ? 1
                : stopAt(report, stopLine);
   }
-  for (std::size_t i = 0; i < look.names.count(); ++i) {
-    if (!handFound(text, length, flags, look.names.at(i), listing == Listing::names, handler,
-                   context, &stopLine)) {
-      return stopAt(report, stopLine);
-    }
+  bool handed = true;
+  for (std::size_t i = 0; handed && i < look.names.count(); ++i) {
+    handed = handFound(text, length, flags, look.names.at(i), listing == Listing::names, handler,
+                       context, &stopLine);
   }
-  return 1;
+  look.names.release();
+  return handed ? 1 : stopAt(report, stopLine);
 }
