@@ -1175,9 +1175,13 @@ TEST(InistoreOutput, FailedWriteOfTheValueIsAnError) {
 // after growing delays, so that one of them falls within the read.
 TEST(InistoreFile, FileTruncatedWhileGetReadsItIsNoCrash) {
   Scratch scratch;
+  std::string block;
+  while (block.size() < (1U << 20)) {
+    block += "name" + std::to_string(block.size()) + " = " + std::string(80, 'v') + "\n";
+  }
   std::string text = "[s]\n";
-  while (text.size() < (64U << 20)) {
-    text += "name" + std::to_string(text.size()) + " = " + std::string(80, 'v') + "\n";
+  for (int i = 0; i < 64; ++i) {
+    text += block;
   }
   const std::string path = scratch.path("big.ini");
   for (const int delay : {0, 1, 2, 5, 10, 20, 40, 80, 160}) {
