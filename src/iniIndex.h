@@ -6,54 +6,12 @@
 #include <cstring>
 
 #include "iniName.h"
+#include "iniSip.h"
 #include "iniTaken.h"
 #include "inistore.h"
 
 namespace inistore {
 namespace detail {
-
-// SipHash-1-3 over whole 64-bit words: one round per word, three to finish.
-// Keyed with 128 bits, it gives a file's author no way to choose names that
-// collide without knowing the key.
-struct iniSip {
-  std::uint64_t v0, v1, v2, v3;
-};
-
-inline std::uint64_t iniRotate(std::uint64_t x, unsigned bits) {
-  return (x << bits) | (x >> (64U - bits));
-}
-
-inline void iniSipRound(iniSip &s) {
-  s.v0 += s.v1;
-  s.v1 = iniRotate(s.v1, 13) ^ s.v0;
-  s.v0 = iniRotate(s.v0, 32);
-  s.v2 += s.v3;
-  s.v3 = iniRotate(s.v3, 16) ^ s.v2;
-  s.v0 += s.v3;
-  s.v3 = iniRotate(s.v3, 21) ^ s.v0;
-  s.v2 += s.v1;
-  s.v1 = iniRotate(s.v1, 17) ^ s.v2;
-  s.v2 = iniRotate(s.v2, 32);
-}
-
-inline iniSip iniSipStart(std::uint64_t k0, std::uint64_t k1) {
-  return {k0 ^ 0x736f6d6570736575ULL, k1 ^ 0x646f72616e646f6dULL, k0 ^ 0x6c7967656e657261ULL,
-          k1 ^ 0x7465646279746573ULL};
-}
-
-inline void iniSipWord(iniSip &s, std::uint64_t word) {
-  s.v3 ^= word;
-  iniSipRound(s);
-  s.v0 ^= word;
-}
-
-inline std::uint64_t iniSipEnd(iniSip s) {
-  s.v2 ^= 0xFF;
-  iniSipRound(s);
-  iniSipRound(s);
-  iniSipRound(s);
-  return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
-}
 
 // Feeds the folded bytes of a key as SipHash takes a message: whole words,
 // then a last word holding the bytes left over and the length in its top

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "iniDialect.h"
+#include "iniSip.h"
 #include "iniText.h"
 #include "iniTextEdit.h"
 #include "inistore.h"
@@ -75,14 +76,15 @@ class FoundSet {
 
  private:
   std::size_t hash(const char *name, std::size_t length) const {
-    std::uint64_t hash = 14695981039346656037ULL;
-    for (std::size_t i = 0; i < length; ++i) {
-      hash = (hash ^ foldName(rule_, name[i])) * 1099511628211ULL;
-    }
-    return static_cast<std::size_t>(hash ^ (hash >> 32U));
+    return static_cast<std::size_t>(sipNameHash(key_, rule_, name, length));
   }
 
+  // The first growth keys the table, so that a file written to make its
+  // names collide cannot make the listing walk.
   bool grow() {
+    if (slotCount_ == 0) {
+      key_ = sipKeyFor(this);
+    }
     const std::size_t slotCount = slotCount_ == 0 ? 64 : slotCount_ * 2;
     if (slotCount > SIZE_MAX / 2 / sizeof(Found)) {
       return false;
@@ -117,6 +119,7 @@ class FoundSet {
   }
 
   NameCase rule_;
+  SipKey key_{0, 0};
   Found *found_ = nullptr;
   std::size_t count_ = 0;
   std::size_t capacity_ = 0;
