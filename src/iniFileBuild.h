@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "iniLexer.h"
+#include "iniRecord.h"
 #include "iniScan.h"
 #include "iniSearch.h"
 #include "iniText.h"
@@ -61,7 +62,8 @@ inline void buildStore(char (&field)[INI_TEXT_MAX + 1], const char *text, std::s
   field[kept] = '\0';
 }
 
-// The handler: fills `ini` line by line. Returns 0 only when the heap gave
+// The handler: fills `ini` line by line, making each record as the insert
+// routines make it (iniRecord.h). Returns 0 only when the heap gave
 // nothing (then `failed` is set); the handle keeps what was inserted before.
 struct FileBuilder {
   iniFile *ini;
@@ -69,23 +71,27 @@ struct FileBuilder {
   bool failed;
 
   int section(const char *name, std::size_t length) {
-    if (iniSectionInsert(ini, "") == 0) {
+    iniSection *made = sectionAppend(ini);
+    if (made == nullptr) {
       failed = true;
       return 0;
     }
-    buildStore(ini->currentSection->name, name, length);
+    buildStore(made->name, name, length);
     return 1;
   }
 
   int property(const char *name, std::size_t nameLength, const char *value,
                std::size_t valueLength) {
-    if ((ini->currentSection == nullptr && iniSectionInsert(ini, "") == 0) ||
-        iniPropertyInsert(ini, "", "") == 0) {
+    if (ini->currentSection == nullptr && section("", 0) == 0) {
+      return 0;
+    }
+    iniProperty *made = propertyAppend(ini);
+    if (made == nullptr) {
       failed = true;
       return 0;
     }
-    buildStore(ini->currentProperty->name, name, nameLength);
-    buildStore(ini->currentProperty->value, value, valueLength);
+    buildStore(made->name, name, nameLength);
+    buildStore(made->value, value, valueLength);
     return 1;
   }
 
