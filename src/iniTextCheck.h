@@ -30,13 +30,18 @@ inline int reasonOfByte(const Dialect &dialect, char c) {
   return dialect.separator.has(c) ? INI_CHECK_SEPARATOR : INI_CHECK_RESERVED;
 }
 
-// One of the INI_CHECK_ reasons for the text as it stands: INI_CHECK_FITS,
-// or the first rule it breaks in the order of the reasons' contract. A line
-// end anywhere comes first, then a fault byte, white space at an end, the
-// first byte, and any other byte the part cannot hold.
+// One of the INI_CHECK_ reasons for the text as it stands. Whether it fits is
+// the table's own test, partFits(); for a text that does not, the reason is
+// the first rule it breaks in the order of the reasons' contract: a line end
+// anywhere, then a fault byte, white space at an end, the first byte, and any
+// other byte the part cannot hold.
 inline int partCheck(const Dialect &dialect, int part, const char *text, std::size_t length) {
   const PartRule &rule = partRuleOf(dialect, part);
-  int reason = INI_CHECK_FITS;
+  if (partFits(dialect, rule, text, length)) {
+    return INI_CHECK_FITS;
+  }
+  int reason = INI_CHECK_RESERVED;
+  bool other = false;
   bool fault = false;
   for (std::size_t i = 0; i < length; ++i) {
     const char c = text[i];
@@ -48,17 +53,18 @@ inline int partCheck(const Dialect &dialect, int part, const char *text, std::si
     }
     if (c == dialect.fault) {
       fault = true;
-    } else if (reason == INI_CHECK_FITS) {
+    } else if (!other) {
+      other = true;
       reason = reasonOfByte(dialect, c);
     }
   }
   if (fault) {
     return INI_CHECK_NUL;
   }
-  if (length > 0 && (dialect.space.has(text[0]) || dialect.space.has(text[length - 1]))) {
+  if (dialect.space.has(text[0]) || dialect.space.has(text[length - 1])) {
     return INI_CHECK_SPACE;
   }
-  if (length > 0 && rule.notFirst.has(text[0])) {
+  if (rule.notFirst.has(text[0])) {
     return text[0] == dialect.sectionOpen ? INI_CHECK_HEADER_START : INI_CHECK_COMMENT_START;
   }
   return reason;
