@@ -103,25 +103,20 @@ static int editCommand(const char *path, int create, const edit *change, long wa
   editFile file;
   size_t length = 0;
   size_t newLength = 0;
-  char *text;
-  char *edited = NULL;
+  const char *text;
+  char *edited;
   int status = editOpen(&file, path, create, waitSeconds);
   if (status != STATUS_DONE) {
     return status;
   }
   text = editRead(&file, &length);
   status = STATUS_TROUBLE;
-  if (text != NULL) {
-    edited = editedText(path, text, length, change, &newLength, &status);
-  }
+  edited = text == NULL ? NULL : editedText(path, text, length, change, &newLength, &status);
   if (edited != NULL) {
-    status = newLength == length && memcmp(edited, text, length) == 0
-                 ? STATUS_DONE
-                 : editReplace(&file, edited, newLength);
+    status = editReplace(&file, edited, newLength);
   }
   free(edited);
-  free(text);
-  editClose(&file, status);
+  editClose(&file);
   return status;
 }
 

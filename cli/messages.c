@@ -1,28 +1,12 @@
 /* What the command says on standard error when something goes wrong. */
-#define _DEFAULT_SOURCE /* readlink() */
-
 #include <stdio.h>
 #include <string.h>
-#include <unistd.h>
 
 #include "cli.h"
 
 int fileError(const char *path, const char *reason) {
   fprintf(stderr, "inistore: %s: %s\n", path, reason);
   return STATUS_TROUBLE;
-}
-
-int directoryError(int directory, const char *reason) {
-  char link[32];
-  char path[4096];
-  ssize_t length;
-  snprintf(link, sizeof link, "/proc/self/fd/%d", directory);
-  length = readlink(link, path, sizeof path - 1);
-  if (length <= 0) {
-    return fileError("the file's directory", reason);
-  }
-  path[length] = '\0';
-  return fileError(path, reason);
 }
 
 void readError(const char *path, const iniReadReport *report, int error) {

@@ -767,7 +767,7 @@ INISTORE_API char *iniFileFormat(const iniFile *ini, size_t *length);
 INISTORE_API int iniFileWrite(const iniFile *ini, const char *path);
 
 /*
- * iniTextWrite: saves bytes to the file at path, with every promise of
+ * iniBytesSave: saves bytes to the file at path, with every promise of
  * iniFileWrite(): it is iniFileWrite() with the bytes given in place of the
  * handle's text, which are written as they are (nothing is checked or
  * formatted).
@@ -781,7 +781,7 @@ INISTORE_API int iniFileWrite(const iniFile *ini, const char *path);
  * errno as for iniFileWrite(), EINVAL for a NULL text with a length above 0
  * or a NULL path; then the file at path is as it was, as there.
  */
-INISTORE_API int iniTextWrite(const char *text, size_t length, const char *path);
+INISTORE_API int iniBytesSave(const char *text, size_t length, const char *path);
 
 /* ---- Saving relative to an open file ------------------------------------ */
 
@@ -789,14 +789,16 @@ INISTORE_API int iniTextWrite(const char *text, size_t length, const char *path)
  * For a program that reads a file and replaces it, and must be sure that it
  * replaces the very file it read, at the very name it was found under, while
  * other users may rename links and files in between: open the file as
- * open() would, find its directory and name with iniFileLocate(), read from
- * the descriptor, and save with iniTextWriteAt(), which renames over that
- * name only when it still names the file read.
+ * open() would, find its directory and name with iniDescriptorLocate(),
+ * read from the descriptor, and save with iniBytesSaveAt(), which renames
+ * over that name only when it still names the file read. A program that
+ * also wants the lock of the command's edits uses "Editing a file under the
+ * lock" below instead.
  */
 
 /*
- * iniFileLocate: the directory and name under which the kernel opened fd,
- * learned from /proc/self/fd and checked: the name, looked up in that
+ * iniDescriptorLocate: the directory and name under which the kernel opened
+ * fd, learned from /proc/self/fd and checked: the name, looked up in that
  * directory without following a link, is fd's file (same device and inode).
  *
  *   fd         an open descriptor of a file, only looked at.
@@ -816,23 +818,23 @@ INISTORE_API int iniTextWrite(const char *text, size_t length, const char *path)
  * root), ENAMETOOLONG when the name does not fit in size bytes, or the errno
  * of opening the directory (EACCES, ...).
  */
-INISTORE_API int iniFileLocate(int fd, int *directory, char *name, size_t size);
+INISTORE_API int iniDescriptorLocate(int fd, int *directory, char *name, size_t size);
 
 /*
- * iniTextWriteAt: replaces the file that fd refers to, at `name` in
+ * iniBytesSaveAt: replaces the file that fd refers to, at `name` in
  * `directory`, with bytes, as iniFileWrite() replaces its target (the
  * temporary file beside it, the owner and mode of fd's file kept, flushed,
  * renamed, the directory flushed), after checking, just before the rename
  * and without following a link, that name still refers to fd's file.
  *
  *   directory  a descriptor of the directory, only used; typically from
- *              iniFileLocate().
+ *              iniDescriptorLocate().
  *   name       the file's name in directory, only read: one component, no
  *              '/'; NULL or empty is refused.
  *   fd         an open descriptor of the file to be replaced, only looked
  *              at (its status); it need not be open for writing: the
  *              caller's right to replace the file is the directory's.
- *   text       the bytes, only read, as for iniTextWrite().
+ *   text       the bytes, only read, as for iniBytesSave().
  *   length     the number of bytes.
  *
  * Result: 1 when name holds the bytes and the rename is flushed. 0 with
@@ -844,8 +846,138 @@ INISTORE_API int iniFileLocate(int fd, int *directory, char *name, size_t size);
  * and the file at name is as it was (the exception of the directory's
  * fsync() included).
  */
-INISTORE_API int iniTextWriteAt(int directory, const char *name, int fd, const char *text,
+INISTORE_API int iniBytesSaveAt(int directory, const char *name, int fd, const char *text,
                                 size_t length);
+
+/* ---- Editing a file under the lock -------------------------------------- */
+
+/*
+ * The whole edit of one file, as the inistore command makes it, for a program
+ * that reads a file, changes its bytes and writes them back while other
+ * programs may do the same: iniEditBegin() finds the file once, as open()
+ * finds it, and locks it against other edits; iniEditRead() reads it;
+ * iniEditCommit() replaces the file with new bytes, relative
+ * to the directory it was found in and only while its name still names the
+ * file read; iniEditRelease() ends the edit and lets the lock go.
+ *
+ * The lock is the one the inistore command takes (inistore(1) says what it
+ * is and what a killed edit may leave): edits of one file by the command and
+ * by programs through these routines wait for each other, so that each one's
+ * read and write see no other edit between them and none is lost. Programs
+ * that write the file without these routines are not kept out; a commit
+ * whose file was replaced by one of them is refused (INI_EDIT_AT_NAME,
+ * ESTALE). Readers never delay an edit. The record is opaque; one edit is used
+ * by one thread at a time.
+ */
+typedef struct iniEdit iniEdit;
+
+/* iniEditBegin's flags. */
+#define INI_EDIT_CREATE 1 /* a missing file is edited as an empty text */
+
+/* What stood in the way of a refused edit, in iniEditReport.part. */
+enum {
+  INI_EDIT_AT_FILE,      /* the file at path: opening, reading or replacing
+                            it (EINVAL: not a regular file) */
+  INI_EDIT_AT_NAME,      /* the file has no name any more (ENOENT: deleted), or
+                            its name was made to name another file (ESTALE) */
+  INI_EDIT_AT_DIRECTORY, /* the file's directory refused (EACCES, EROFS, ...) */
+  INI_EDIT_AT_LOCK,      /* the lock beside the file: a file stands at its name
+                            that is no lock of this library (EEXIST), or a link
+                            or a directory (ELOOP, EISDIR) */
+  INI_EDIT_AT_BUSY       /* another edit held the lock until the time ran out
+                            (EWOULDBLOCK) */
+};
+
+/* The report of a refused begin or commit, filled when the caller passes
+ * one; the fields are written on every refusal and left alone on success. */
+typedef struct iniEditReport {
+  int part;             /* one of the INI_EDIT_AT_ values */
+  char name[256];       /* with INI_EDIT_AT_LOCK and INI_EDIT_AT_BUSY the
+                           lock's name in the file's directory; else "" */
+  char directory[4096]; /* the directory's path as the system names it, when
+                           known (else ""): set with INI_EDIT_AT_DIRECTORY and
+                           INI_EDIT_AT_LOCK */
+} iniEditReport;
+
+/*
+ * iniEditBegin: finds the file at path as open() finds it (the kernel
+ * follows links, with its protections, and the link stays), refuses it when
+ * it is not a regular file, and takes the lock of its edits, waiting for
+ * another edit at most `milliseconds`.
+ *
+ *   path          the file, only read; NULL is refused (EINVAL).
+ *   flags         0 or INI_EDIT_CREATE; other bits are refused (EINVAL).
+ *                 Without INI_EDIT_CREATE a missing file is refused (ENOENT);
+ *                 with it, a missing file (or the missing file a dangling
+ *                 link names) is edited as an empty text; it is made (mode
+ *                 0666 less the umask) and may be seen empty until the
+ *                 commit, and it goes again when the edit ends uncommitted.
+ *   milliseconds  how long to wait for another edit; 0 gives up at once;
+ *                 below 0 is refused (EINVAL).
+ *   report        filled on a refusal; NULL when not wanted.
+ *
+ * Temporary files that killed edits and saves of the file left beside it are
+ * removed once the lock is held (inistore(1) says which).
+ *
+ * Result: the edit, owned by the caller until iniEditRelease(), which must be
+ * called once whatever happens; it holds the lock. NULL with errno and the
+ * report otherwise, and then nothing is held: EINVAL as above or for a file
+ * that is not regular (a FIFO is opened without waiting for a writer and not
+ * read), ENOMEM, EWOULDBLOCK when another edit held the lock past the time,
+ * the errno of opening the file or its directory (ENOENT, EACCES, ELOOP, ...)
+ * and ENOENT with INI_EDIT_AT_NAME for a file that no longer has a name (a deleted file reached
+ * through /dev/fd).
+ */
+INISTORE_API iniEdit *iniEditBegin(const char *path, int flags, long milliseconds,
+                                   iniEditReport *report);
+
+/*
+ * iniEditRead: the file's bytes, read whole from the file iniEditBegin()
+ * found (and locked), terminated with a NUL byte that is not counted (the
+ * bytes may hold NULs of their own). The first call reads; later calls give
+ * the same bytes again. A file made for the edit (INI_EDIT_CREATE) reads as
+ * empty.
+ *
+ *   edit    the edit; NULL is refused (EINVAL).
+ *   length  receives the number of bytes; NULL when not wanted.
+ *
+ * Result: the bytes, owned by the edit and valid until iniEditRelease(); NULL
+ * with errno otherwise (EINVAL, ENOMEM, EIO, ...), and then the edit is as it
+ * was.
+ */
+INISTORE_API const char *iniEditRead(iniEdit *edit, size_t *length);
+
+/*
+ * iniEditCommit: replaces the file of the edit with bytes, as iniFileWrite()
+ * replaces its target (atomically, by a rename over the name the file was
+ * found under, its owner and mode kept, flushed), after checking that the
+ * name still names the file found. When the bytes are the ones
+ * iniEditRead() gave, nothing is written at all and the file is left
+ * untouched (its time stamps too).
+ *
+ *   edit    the edit; NULL is refused (EINVAL), and so is an edit committed
+ *           already.
+ *   text    the bytes, only read; NULL is accepted only with a length of 0.
+ *   length  the number of bytes.
+ *   report  filled on a refusal; NULL when not wanted.
+ *
+ * Result: 1 when the file holds the bytes. 0 with errno and the report
+ * otherwise: EINVAL as above, ESTALE (INI_EDIT_AT_NAME) when the name was
+ * made to name another file during the edit, the errno of the save as for
+ * iniFileWrite() (INI_EDIT_AT_DIRECTORY when the directory may not be
+ * written); the file is then as it was, with iniFileWrite()'s exception of
+ * the directory's fsync(). The edit still holds the lock and may be
+ * committed again or released.
+ */
+INISTORE_API int iniEditCommit(iniEdit *edit, const char *text, size_t length,
+                               iniEditReport *report);
+
+/*
+ * iniEditRelease: ends the edit: a file that iniEditBegin() made goes again
+ * unless a commit succeeded, the lock is let go, and the edit is freed.
+ * NULL is accepted and does nothing. errno is kept.
+ */
+INISTORE_API void iniEditRelease(iniEdit *edit);
 
 /* ---- Finding and editing ------------------------------------------------ */
 

@@ -1,7 +1,7 @@
 #ifndef INISTORE_SAVE_H
 #define INISTORE_SAVE_H
 
-// The save shared by iniFileWrite, iniTextWrite and iniTextWriteAt. The
+// The save shared by iniFileWrite, iniBytesSave and iniBytesSaveAt. The
 // kernel alone follows links: the target is opened as open() opens it (so
 // fs.protected_symlinks and fs.protected_regular apply), then found again by
 // the name and directory under which the kernel opened it, and from then on
@@ -257,7 +257,7 @@ inline void removeCreated(int directory, const char *name, const struct stat &ma
   errno = error;
 }
 
-// The save of iniFileWrite and iniTextWrite, through path.
+// The save of iniFileWrite and iniBytesSave, through path.
 inline int savePath(const char *path, SaveFill fill, void *context) {
   if (path == nullptr) {
     errno = EINVAL;

@@ -38,16 +38,16 @@ static int saveAndReadBack(const iniFile *ini, const char *expected) {
   CHECK(same);
 
   /* The bytes saved again through the path, then relative to the file. */
-  CHECK(iniTextWrite("x=1\n", 4, path) == 1);
+  CHECK(iniBytesSave("x=1\n", 4, path) == 1);
   fd = open(path, O_RDONLY);
   CHECK(fd >= 0);
   {
     char name[256];
     int directory = -1;
-    CHECK(iniFileLocate(fd, &directory, name, sizeof name) == 1);
+    CHECK(iniDescriptorLocate(fd, &directory, name, sizeof name) == 1);
     CHECK(strncmp(name, "inistore-c-header-", 18) == 0);
-    CHECK(iniTextWriteAt(directory, name, fd, "y=2\n", 4) == 1);
-    CHECK(iniTextWriteAt(directory, name, fd, "z=3\n", 4) == 0 && errno == ESTALE);
+    CHECK(iniBytesSaveAt(directory, name, fd, "y=2\n", 4) == 1);
+    CHECK(iniBytesSaveAt(directory, name, fd, "z=3\n", 4) == 0 && errno == ESTALE);
     close(directory);
   }
   close(fd);
@@ -55,8 +55,21 @@ static int saveAndReadBack(const iniFile *ini, const char *expected) {
   CHECK(file != NULL);
   same = fread(read, 1, sizeof read - 1, file) == 4 && strncmp(read, "y=2\n", 4) == 0;
   fclose(file);
-  remove(path);
   CHECK(same);
+
+  /* The same file edited under the lock. */
+  {
+    iniEditReport editReport;
+    size_t editLength = 0;
+    iniEdit *edit = iniEditBegin(path, INI_EDIT_CREATE, 0, &editReport);
+    const char *editText = edit != NULL ? iniEditRead(edit, &editLength) : NULL;
+    CHECK(editText != NULL && editLength == 4 && strncmp(editText, "y=2\n", 4) == 0);
+    CHECK(iniEditCommit(edit, "w=4\n", 4, &editReport) == 1);
+    iniEditRelease(edit);
+    CHECK(iniEditBegin(NULL, 0, 0, &editReport) == NULL && errno == EINVAL &&
+          editReport.part == INI_EDIT_AT_FILE);
+  }
+  remove(path);
   return 0;
 }
 

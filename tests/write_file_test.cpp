@@ -478,19 +478,19 @@ TEST_F(WriteFile, KilledSaveLeavesOneWholeText) {
   }
 }
 
-TEST_F(WriteFile, TextWriteSavesTheBytesAsGiven) {
+TEST_F(WriteFile, BytesSaveSavesTheBytesAsGiven) {
   ASSERT_NO_FATAL_FAILURE(putFile(target, oldText, 0640));
   const std::string bytes("no [ini] at all\0\r\n=", 19);
-  ASSERT_EQ(iniTextWrite(bytes.data(), bytes.size(), target.c_str()), 1);
+  ASSERT_EQ(iniBytesSave(bytes.data(), bytes.size(), target.c_str()), 1);
   EXPECT_EQ(readFile(target), bytes);
   EXPECT_EQ(modeOf(target), 0640u);
-  ASSERT_EQ(iniTextWrite(nullptr, 0, target.c_str()), 1);
+  ASSERT_EQ(iniBytesSave(nullptr, 0, target.c_str()), 1);
   EXPECT_EQ(readFile(target), "");
   const auto before = stateOf(dir);
   errno = 0;
-  EXPECT_EQ(iniTextWrite(nullptr, 1, target.c_str()), 0);
+  EXPECT_EQ(iniBytesSave(nullptr, 1, target.c_str()), 0);
   EXPECT_EQ(errno, EINVAL);
-  EXPECT_EQ(iniTextWrite("x", 1, nullptr), 0);
+  EXPECT_EQ(iniBytesSave("x", 1, nullptr), 0);
   EXPECT_EQ(errno, EINVAL);
   EXPECT_EQ(stateOf(dir), before);
 }
@@ -519,35 +519,35 @@ TEST_F(WriteFile, DeletedFileThroughDevFdIsRefused) {
   EXPECT_TRUE(stateOf(dir).empty());
 }
 
-TEST_F(WriteFile, TextWriteAtRefusesANameThatNamesAnotherFile) {
+TEST_F(WriteFile, BytesSaveAtRefusesANameThatNamesAnotherFile) {
   ASSERT_NO_FATAL_FAILURE(putFile(target, oldText, 0644));
   const int fd = open(target.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   int directory = -1;
   char name[256];
-  ASSERT_EQ(iniFileLocate(fd, &directory, name, sizeof name), 1);
+  ASSERT_EQ(iniDescriptorLocate(fd, &directory, name, sizeof name), 1);
   EXPECT_STREQ(name, "app.ini");
   errno = 0;
-  EXPECT_EQ(iniFileLocate(fd, &directory, name, 7), 0);
+  EXPECT_EQ(iniDescriptorLocate(fd, &directory, name, 7), 0);
   EXPECT_EQ(errno, ENAMETOOLONG);
   // Another program puts a new file in its place.
   ASSERT_NO_FATAL_FAILURE(putFile(dir + "/other", "other", 0644));
   ASSERT_EQ(rename((dir + "/other").c_str(), target.c_str()), 0);
   const auto before = stateOf(dir);
   errno = 0;
-  EXPECT_EQ(iniTextWriteAt(directory, name, fd, "x", 1), 0);
+  EXPECT_EQ(iniBytesSaveAt(directory, name, fd, "x", 1), 0);
   EXPECT_EQ(errno, ESTALE);
-  EXPECT_EQ(iniTextWriteAt(directory, "sub/app.ini", fd, "x", 1), 0);
+  EXPECT_EQ(iniBytesSaveAt(directory, "sub/app.ini", fd, "x", 1), 0);
   EXPECT_EQ(errno, EINVAL);
   EXPECT_EQ(stateOf(dir), before);
   errno = 0;
-  EXPECT_EQ(iniFileLocate(fd, &directory, name, sizeof name), 0);
+  EXPECT_EQ(iniDescriptorLocate(fd, &directory, name, sizeof name), 0);
   EXPECT_EQ(errno, ENOENT);
   close(fd);
 
   const int current = open(target.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(current, 0);
-  EXPECT_EQ(iniTextWriteAt(directory, name, current, "new", 3), 1);
+  EXPECT_EQ(iniBytesSaveAt(directory, name, current, "new", 3), 1);
   EXPECT_EQ(readFile(target), "new");
   close(current);
   close(directory);
@@ -591,7 +591,7 @@ TEST_F(WriteFile, ProtectedLinkIsNotFollowed) {
     errno = 0;
     EXPECT_EQ(iniFileWrite(ini.get(), (sticky + link).c_str()), 0);
     EXPECT_EQ(errno, EACCES);
-    EXPECT_EQ(iniTextWrite("x=1\n", 4, (sticky + link).c_str()), 0);
+    EXPECT_EQ(iniBytesSave("x=1\n", 4, (sticky + link).c_str()), 0);
     EXPECT_EQ(errno, EACCES);
   }
   EXPECT_EQ(stateOf(dir), before);

@@ -3,7 +3,7 @@
 #include "iniSave.h"
 #include "inistore.h"
 
-extern "C" int iniFileLocate(int fd, int *directory, char *name, size_t size) {
+extern "C" int iniDescriptorLocate(int fd, int *directory, char *name, size_t size) {
   if (directory == nullptr || name == nullptr) {
     errno = EINVAL;
     return 0;

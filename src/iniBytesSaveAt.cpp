@@ -3,7 +3,7 @@
 #include "iniSave.h"
 #include "inistore.h"
 
-extern "C" int iniTextWriteAt(int directory, const char *name, int fd, const char *text,
+extern "C" int iniBytesSaveAt(int directory, const char *name, int fd, const char *text,
                               size_t length) {
   struct stat target {};
   if (name == nullptr || name[0] == '\0' || std::strchr(name, '/') != nullptr ||

@@ -3,7 +3,7 @@
 #include "iniSave.h"
 #include "inistore.h"
 
-extern "C" int iniTextWrite(const char *text, size_t length, const char *path) {
+extern "C" int iniBytesSave(const char *text, size_t length, const char *path) {
   if (text == nullptr && length > 0) {
     errno = EINVAL;
     return 0;
