@@ -83,7 +83,6 @@ __attribute__((target("avx2"))) const char *findStopWide(const char *at, const c
   }
   return at;
 }
-#endif
 
 // As findStopWide(), 256 bytes a step, where fewer than 64 bytes remain.
 __attribute__((target("avx512bw"))) const char *findStopWider(const char *at, const char *end) {
@@ -122,6 +121,7 @@ __attribute__((target("avx512bw"))) const char *findStopWider(const char *at, co
   }
   return at;
 }
+#endif
 
 // The first LF or NUL from at on, or end for none; in the same pass, the first
 // `=` within the first 32 bytes before it (nullptr for none), and in
