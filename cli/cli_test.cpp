@@ -38,6 +38,13 @@ namespace {
 
 const char kCommand[] = INISTORE_COMMAND;
 
+// The words that run a program of the build on this machine before the
+// command's path: none, or in a cross build the emulator.
+#ifndef INISTORE_COMMAND_EMULATOR
+#define INISTORE_COMMAND_EMULATOR
+#endif
+const std::vector<std::string> kEmulator = {INISTORE_COMMAND_EMULATOR};
+
 std::string readFile(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -170,6 +177,7 @@ class Scratch {
     if (limitFileSize) {
       words.insert(words.end(), {"/bin/sh", "-c", "ulimit -f 1 && exec \"$0\" \"$@\""});
     }
+    words.insert(words.end(), kEmulator.begin(), kEmulator.end());
     words.push_back(kCommand);
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char *> argv;
