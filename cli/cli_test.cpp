@@ -38,6 +38,13 @@ namespace {
 
 const char kCommand[] = INISTORE_COMMAND;
 
+// The words that run a program of the build on this machine before the
+// command's path: none, or in a cross build the emulator.
+#ifndef INISTORE_COMMAND_EMULATOR
+#define INISTORE_COMMAND_EMULATOR
+#endif
+const std::vector<std::string> kEmulator = {INISTORE_COMMAND_EMULATOR};
+
 std::string readFile(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -112,9 +119,36 @@ class Scratch {
     ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
     ASSERT_EQ(chmod(work_.c_str(), 0755), 0);
   }
-  // Commands from now on run as uid 65534 (through setpriv).
-  void runAsNobody() {
+  // Commands from now on run as uid 65534 (through setpriv), from a copy of
+  // the command in the scratch directory (made reachable by openToOthers()):
+  // the build tree may lie where that user cannot go, as in a checkout in
+  // root's home or in a directory of mode 0700. An empty result when they can
+  // run it; else why not.
+  std::string runAsNobody() {
+    const std::string bin = root_ + "/bin";
+    const std::string copy = bin + "/inistore";
+    if (mkdir(bin.c_str(), 0755) != 0 || chmod(bin.c_str(), 0755) != 0) {
+      return "mkdir " + bin + ": " + std::strerror(errno);
+    }
+    {
+      std::ifstream in(kCommand, std::ios::binary);
+      std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+      out << in.rdbuf();
+      if (!in || !out.flush()) {
+        return std::string("cannot copy ") + kCommand + " to " + copy;
+      }
+    }
+    if (chmod(copy.c_str(), 0755) != 0) {
+      return "chmod " + copy + ": " + std::strerror(errno);
+    }
+    command_ = copy;
     runner_ = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    const Result probe = run({"--version"});
+    if (probe.status != 0) {
+      return "uid 65534 cannot run " + copy + " (status " + std::to_string(probe.status) +
+             "): " + probe.err;
+    }
+    return "";
   }
   // Commands from now on get fd as their descriptor 3.
   void inherit(int fd) { inherited_ = fd; }
@@ -170,7 +204,8 @@ class Scratch {
     if (limitFileSize) {
       words.insert(words.end(), {"/bin/sh", "-c", "ulimit -f 1 && exec \"$0\" \"$@\""});
     }
-    words.push_back(kCommand);
+    words.insert(words.end(), kEmulator.begin(), kEmulator.end());
+    words.push_back(command_);
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char *> argv;
     for (std::string &word : words) {
@@ -237,6 +272,7 @@ class Scratch {
   std::string root_;
   std::string work_;
   std::string io_;
+  std::string command_ = kCommand;
   std::vector<std::string> runner_;
   int inherited_ = -1;
 };
@@ -1499,7 +1535,10 @@ TEST(InistoreFile, ReadOnlyDirectoryIsNamed) {
   ASSERT_EQ(mkdir(scratch.path("ro").c_str(), 0755), 0);
   scratch.put({{"ro/f.ini", "[s]\nk=1\n"}});
   ASSERT_EQ(chmod(scratch.path("ro/f.ini").c_str(), 0666), 0);
-  scratch.runAsNobody();
+  const std::string cannot = scratch.runAsNobody();
+  if (!cannot.empty()) {
+    GTEST_SKIP() << cannot;
+  }
   const Result result = scratch.run({"set", "ro/f.ini", "s", "k", "2"});
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.err, "inistore: " + scratch.work() + "/ro: Permission denied\n");
