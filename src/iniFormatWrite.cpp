@@ -48,7 +48,7 @@ struct Stream {
 
 }  // namespace
 
-int iniFormatWrite(const iniFile *ini, int fd) {
+int inistore::detail::iniFormatWrite(const iniFile *ini, int fd) {
   if (ini == nullptr) {
     errno = EINVAL;
     return 0;

@@ -2,11 +2,13 @@
 #include "iniText.h"
 #include "inistore.h"
 
+using inistore::detail::iniTextCopy;
+
 extern "C" int iniPropertyInsert(iniFile *ini, const char *name, const char *value) {
   if (ini == nullptr || name == nullptr) {
     return 0;
   }
-  iniProperty *property = inistore::detail::propertyAppend(ini);
+  iniProperty *property = inistore::detail::propertyMake(ini);
   if (property == nullptr) {
     return 0;
   }
@@ -17,5 +19,6 @@ extern "C" int iniPropertyInsert(iniFile *ini, const char *name, const char *val
   iniTextCopy(property->value, value != nullptr ? value : "");
   iniAllTrim(property->name);
   iniAllTrim(property->value);
+  inistore::detail::propertyLink(ini, property);
   return 1;
 }

@@ -42,18 +42,21 @@ inline iniSection *sectionAppend(iniFile *ini) {
   return section;
 }
 
-// A new property after the last of the current section, made current.
-// nullptr, with nothing changed, when there is no current section, it holds
-// INT32_MAX properties, or the heap gives nothing.
-inline iniProperty *propertyAppend(iniFile *ini) {
-  iniSection *section = ini->currentSection;
+// A new property record for the current section, not yet linked. nullptr
+// when there is no current section, it holds INT32_MAX properties, or the
+// heap gives nothing; the handle is not changed either way.
+inline iniProperty *propertyMake(const iniFile *ini) {
+  const iniSection *section = ini->currentSection;
   if (section == nullptr || section->propertyCount == INT32_MAX) {
     return nullptr;
   }
-  auto *property = static_cast<iniProperty *>(std::malloc(sizeof(iniProperty)));
-  if (property == nullptr) {
-    return nullptr;
-  }
+  return static_cast<iniProperty *>(std::malloc(sizeof(iniProperty)));
+}
+
+// Links a record from propertyMake() after the last property of the current
+// section, makes it current and counts it.
+inline void propertyLink(iniFile *ini, iniProperty *property) {
+  iniSection *section = ini->currentSection;
   property->next = nullptr;
   if (section->firstProperty == nullptr) {
     section->firstProperty = property;
@@ -65,6 +68,15 @@ inline iniProperty *propertyAppend(iniFile *ini) {
   }
   ini->currentProperty = property;
   ++section->propertyCount;
+}
+
+// A new property after the last of the current section, made current, its
+// texts left for the caller; nullptr as for propertyMake().
+inline iniProperty *propertyAppend(iniFile *ini) {
+  iniProperty *property = propertyMake(ini);
+  if (property != nullptr) {
+    propertyLink(ini, property);
+  }
   return property;
 }
 

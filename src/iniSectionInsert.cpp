@@ -2,6 +2,8 @@
 #include "iniText.h"
 #include "inistore.h"
 
+using inistore::detail::iniTextCopy;
+
 extern "C" int iniSectionInsert(iniFile *ini, const char *name) {
   if (ini == nullptr || name == nullptr) {
     return 0;
