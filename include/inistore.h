@@ -7,8 +7,20 @@
  * free(). Names and values live in fixed fields inside their record: texts are
  * cut to INI_TEXT_MAX characters (bytes) and never allocated separately.
  *
- * Every routine that can refuse returns 1 on success and 0 on refusal; a
- * refused call changes nothing and leaves nothing allocated.
+ * Every routine that can refuse says so in its result: 1 for success and 0
+ * for a refusal, or a pointer and NULL; errno then says why where its
+ * contract says so. A refused call changes nothing and leaves nothing
+ * allocated.
+ *
+ * Contents, by layer, each layer using only those above it:
+ *   1. The store: records and the store; finding and editing in the store.
+ *   2. Reading a text or a file into the store: faults, flags, the report.
+ *   3. Looking up values in the store: the occurrence readers take, the
+ *      index, typed values.
+ *   4. The text layer, on a file's bytes as they are: scanning texts;
+ *      looking up in texts and checking texts; editing texts.
+ *   5. Saving: writing the store or bytes to a file; saving relative to an
+ *      open file; editing a file under the lock.
  *
  * Threads: the library keeps no global state and takes no lock; calls on
  * different handles share only the heap, so they may run at once, also with
@@ -37,6 +49,10 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* ==== 1. The store ======================================================= */
+
+/* ---- Records and the store ---------------------------------------------- */
 
 /* The longest name or value kept, in characters; a field holds this many
  * characters plus the terminator, INI_TEXT_MAX + 1 = 1001 bytes. */
@@ -146,7 +162,124 @@ INISTORE_API int iniFileRelease(iniFile *ini);
  */
 INISTORE_API int iniAllTrim(char *text);
 
-/* ---- Reading ------------------------------------------------------------ */
+/* ---- Finding and editing in the store ----------------------------------- */
+
+/*
+ * Names are looked up as they are stored. Of the name given, at most
+ * INI_TEXT_MAX characters are read, never past its terminator, and white
+ * space is left off both ends as by iniAllTrim(), without writing to the
+ * caller's text; what remains is compared with each stored name ASCII
+ * case-insensitively: A to Z equal a to z, every other byte, 0x80 to 0xFF
+ * included, equals only itself, whatever the locale. So " Port " finds a
+ * property stored as "port", and a name of more than INI_TEXT_MAX characters
+ * finds the one that an insert of it stored cut. Lists are walked from their
+ * first record: the first match wins, and a look-up takes time linear in the
+ * length of the list. None of these routines sets errno itself; where
+ * iniPropertySet() appends a property, malloc() may.
+ */
+
+/*
+ * iniSectionFind: makes the handle's first section with the given name its
+ * current section; the handle's current property becomes NULL.
+ *
+ *   ini   the handle; NULL is refused.
+ *   name  the name looked for, only read and matched as described above;
+ *         NULL is refused.
+ *
+ * Result: 1 when a section was found. 0 for a NULL handle, a NULL name or no
+ * section of that name; then the handle, currentSection and currentProperty
+ * included, is exactly as before.
+ */
+INISTORE_API int iniSectionFind(iniFile *ini, const char *name);
+
+/*
+ * iniPropertyFind: makes the first property with the given name in the
+ * handle's current section the handle's current property. Other sections are
+ * not looked at, and the current section stays as it is.
+ *
+ *   ini   the handle; NULL is refused, and so is a handle whose
+ *         currentSection is NULL.
+ *   name  the name looked for, only read and matched as described above;
+ *         NULL is refused.
+ *
+ * Result: 1 when a property was found. 0 for a NULL handle, no current
+ * section, a NULL name or no property of that name in the current section;
+ * then the handle, currentProperty included, is exactly as before.
+ */
+INISTORE_API int iniPropertyFind(iniFile *ini, const char *name);
+
+/*
+ * iniPropertySet: gives the first property with the given name in the
+ * handle's current section a new value and makes it the handle's current
+ * property; when the section has no property of that name, appends one as
+ * iniPropertyInsert() does.
+ *
+ *   ini    the handle; NULL is refused, and so is a handle whose
+ *          currentSection is NULL.
+ *   name   the name, only read and matched as described above; NULL is
+ *          refused. A property found keeps its stored name as it was spelt;
+ *          an appended one stores name as iniPropertyInsert() does.
+ *   value  the new value, only read; at most INI_TEXT_MAX characters of it
+ *          are kept and trimmed as by iniAllTrim(). NULL is stored as an empty
+ *          value. It may point into any name or value field of the handle's
+ *          records, the field it replaces included.
+ *
+ * A property found is changed in place, in its own field: nothing is
+ * allocated, no link changes and propertyCount stays as it is, so a count at
+ * INT32_MAX does not stop it. Appending allocates one block, as
+ * iniPropertyInsert() does.
+ *
+ * Result: 1 when the value was set or the property appended. 0 for a NULL
+ * handle, no current section or a NULL name, and, when a property would be
+ * appended, for a current section whose propertyCount stands at INT32_MAX or
+ * an empty heap; then nothing was allocated and the handle, its sections and
+ * their properties, currentProperty included, are exactly as before.
+ */
+INISTORE_API int iniPropertySet(iniFile *ini, const char *name, const char *value);
+
+/*
+ * iniPropertyRemove: unlinks the handle's current property from the handle's
+ * current section and frees it; the property that followed it, or NULL when
+ * it was the last, becomes the current property, so that a loop can remove
+ * every property it meets. Pointers to the removed property are invalid
+ * afterwards.
+ *
+ *   ini  the handle; NULL is refused, and so is a handle whose currentSection
+ *        or currentProperty is NULL, or whose currentProperty is not in the
+ *        list of its currentSection (the fields are public; the list is
+ *        walked to make sure, so the call takes time linear in the length of
+ *        the section). As for iniPropertyInsert(), currentSection itself is
+ *        not looked for in the handle's list: pointed at another handle's
+ *        section, the call removes from that section.
+ *
+ * Result: 1 when the property was removed. 0 for a NULL handle, no current
+ * section, no current property or a current property of another list; then
+ * nothing was freed and the handle, its sections and their properties are
+ * exactly as before.
+ */
+INISTORE_API int iniPropertyRemove(iniFile *ini);
+
+/*
+ * iniSectionRemove: unlinks the handle's current section from the handle's
+ * list and frees it with all its properties; currentSection and
+ * currentProperty become NULL. Pointers to the removed records are invalid
+ * afterwards.
+ *
+ *   ini  the handle; NULL is refused, and so is a handle whose currentSection
+ *        is NULL or is not in the handle's list (it may have been pointed at
+ *        another handle's section; the list is walked to make sure, so the
+ *        call takes time linear in the number of sections, besides the
+ *        properties freed).
+ *
+ * Result: 1 when the section was removed. 0 for a NULL handle, no current
+ * section or a current section of another list; then nothing was freed and
+ * every handle, section and property is exactly as before.
+ */
+INISTORE_API int iniSectionRemove(iniFile *ini);
+
+/* ==== 2. Reading ========================================================= */
+
+/* ---- Reading a text or a file into the store ---------------------------- */
 
 /*
  * The report of a read, filled by iniFileParse() and iniFileRead() when the
@@ -183,6 +316,25 @@ enum {
  * empty; the comment after a section header's `]` is kept the same way, as
  * the first property of that section. */
 #define INI_READ_COMMENTS 1
+
+/* Flag of iniTextScan(), iniFileParse() and iniFileRead(): a line that is no
+ * comment, no header and holds no `=` is a name without a value, as in
+ * MySQL's option files (`skip-name-resolve`), instead of INI_FAULT_NO_EQUALS.
+ * The store keeps it as a property with an empty value, which
+ * iniFileFormat() then writes as `name=`. */
+#define INI_READ_BARE_NAMES 2
+
+/* Flag of iniTextScan() only (iniFileParse() and iniFileRead() refuse it):
+ * a line indented deeper than the property line it follows, with no blank
+ * line between, continues that property's value, as in Python's
+ * configparser. The depth of a line is the count of white-space bytes before
+ * its first other byte: a tab counts one, like a space. A comment line and a
+ * header stay what they are however deep they stand, and end the
+ * continuation, as a blank line does. A header, a comment and a bare name
+ * take no continuation: a deeper line after them is an ordinary line. The
+ * property's value is its lines' parts joined by LF, the property line's own
+ * value first even when it is empty. docs/format.md has the rule. */
+#define INI_READ_CONTINUATIONS 4
 
 /*
  * iniFileParse: reads an INI text into a new handle, as docs/format.md
@@ -256,26 +408,159 @@ INISTORE_API iniFile *iniFileParse(const char *text, size_t length, int flags,
  */
 INISTORE_API iniFile *iniFileRead(const char *path, int flags, iniReadReport *report);
 
-/* ---- Scanning ----------------------------------------------------------- */
+/*
+ * iniFaultText: the reason of an INI_FAULT_ value as a short English text, as
+ * strerror() gives errno's: "property line without '='" for
+ * INI_FAULT_NO_EQUALS, "no fault" for INI_FAULT_NONE, and "unknown fault" for
+ * a value that is none of them.
+ *
+ * Result: a terminated text in static storage, never NULL, never to be
+ * written or freed.
+ */
+INISTORE_API const char *iniFaultText(int fault);
 
-/* Flag of iniTextScan(), iniFileParse() and iniFileRead(): a line that is no
- * comment, no header and holds no `=` is a name without a value, as in
- * MySQL's option files (`skip-name-resolve`), instead of INI_FAULT_NO_EQUALS.
- * The store keeps it as a property with an empty value, which
- * iniFileFormat() then writes as `name=`. */
-#define INI_READ_BARE_NAMES 2
+/* ==== 3. Looking up ====================================================== */
 
-/* Flag of iniTextScan() only (iniFileParse() and iniFileRead() refuse it):
- * a line indented deeper than the property line it follows, with no blank
- * line between, continues that property's value, as in Python's
- * configparser. The depth of a line is the count of white-space bytes before
- * its first other byte: a tab counts one, like a space. A comment line and a
- * header stay what they are however deep they stand, and end the
- * continuation, as a blank line does. A header, a comment and a bare name
- * take no continuation: a deeper line after them is an ordinary line. The
- * property's value is its lines' parts joined by LF, the property line's own
- * value first even when it is empty. docs/format.md has the rule. */
-#define INI_READ_CONTINUATIONS 4
+/* ---- Looking up values in the store ------------------------------------- */
+
+/*
+ * Readers of INI files take a value as the last of its name in any section of
+ * its name: sections that share a name are one section spread over the file,
+ * and a name given again overrides the one before it. The routines below
+ * answer so. Names are matched as the find routines match them (trimmed, at
+ * most INI_TEXT_MAX characters, ASCII case-insensitively). They differ from
+ * iniSectionFind() and iniPropertyFind(), which find the first section and in
+ * it the first property, and which move the handle's current pointers: these
+ * only read, so any number of threads may look up at once in a handle, or an
+ * index, that no thread changes. None of them sets errno on success.
+ */
+
+/*
+ * iniFileLookup: the last property with the given name in any section with
+ * the given name, found by walking the sections from the last one back and,
+ * in each section of that name, its properties from the last one back. Takes
+ * time linear in the number of sections and the properties of the sections of
+ * that name; an index (iniIndexCreate()) answers in constant expected time.
+ *
+ *   ini      the handle, only read: current pointers and counts included,
+ *            nothing is written; NULL gives NULL.
+ *   section  the section's name, only read and matched as above; NULL gives
+ *            NULL.
+ *   name     the property's name, likewise; NULL gives NULL.
+ *
+ * Result: the property, which belongs to the handle (its value is the text
+ * that readers take) and stays valid until it is removed or the handle is
+ * released; NULL when there is none or for a NULL argument. errno is left
+ * alone.
+ */
+INISTORE_API const iniProperty *iniFileLookup(const iniFile *ini, const char *section,
+                                              const char *name);
+
+/* An index of a handle's properties for iniIndexFind(); opaque. */
+typedef struct iniIndex iniIndex;
+
+/*
+ * iniIndexCreate: an index of every property of the handle, which answers
+ * iniIndexFind() exactly as iniFileLookup() answers on the handle, in
+ * constant expected time. It is a snapshot: it holds pointers to the handle's
+ * sections and properties, and stays valid until the handle changes. After
+ * any insert, set, removal or release on the handle (or a write to its
+ * records), the index must no longer be used, only released, and a new one
+ * made when wanted. Its hash (SipHash-1-3) is keyed for each index from the
+ * random bytes that the kernel gives the process (AT_RANDOM, or getrandom()),
+ * the index's address and a clock, so that a file written to make its names
+ * collide cannot make look-ups walk.
+ *
+ *   ini  the handle, only read: its sections from lastSection back, by
+ *        their prev links, and their properties from lastProperty back, the
+ *        records and the order that iniFileLookup() walks, so that both give
+ *        the same property by one rule; NULL is refused. Takes time linear
+ *        in the number of properties.
+ *
+ * The index is one block from malloc() of about five words per property
+ * (a table at most half full, and two pointers for each name), owned by the
+ * caller until iniIndexRelease(); it does not own the handle, which must
+ * outlive it.
+ *
+ * Result: the index; NULL with errno EINVAL for a NULL handle or one whose
+ * propertyCount fields add up to fewer properties than its lists hold (or
+ * more than the index can count), ENOMEM when the heap gives nothing; then
+ * nothing was allocated.
+ */
+INISTORE_API iniIndex *iniIndexCreate(const iniFile *ini);
+
+/*
+ * iniIndexFind: the property that iniFileLookup() would give on the handle
+ * when the index was made, in constant expected time. Reads only the index and
+ * the handle's records (never the handle itself), so any number of threads
+ * may look up at once in one index while no one changes the handle.
+ *
+ *   index    the index, only read; NULL gives NULL.
+ *   section  the section's name, only read and matched as above; NULL gives
+ *            NULL.
+ *   name     the property's name, likewise; NULL gives NULL.
+ *
+ * Result: the property, owned by the handle; NULL when there is none or for
+ * a NULL argument. errno is left alone.
+ */
+INISTORE_API const iniProperty *iniIndexFind(const iniIndex *index, const char *section,
+                                             const char *name);
+
+/*
+ * iniIndexRelease: gives the index back to the heap with free(); the handle is
+ * not touched, and may have changed or been released already.
+ *
+ *   index  the index; NULL is refused.
+ *
+ * Result: 1 when the index was released; 0 for NULL.
+ */
+INISTORE_API int iniIndexRelease(iniIndex *index);
+
+/*
+ * Typed values. Each reads a value text, such as iniFileLookup(...)->value,
+ * whole: the text must be exactly the form described, with nothing around it,
+ * white space included (values read from a file are trimmed already). Each
+ * gives 1 with the result stored, or 0 with errno set and the result left
+ * alone. A NULL text or result is refused with EINVAL.
+ */
+
+/*
+ * iniValueLong: an optional sign ('+' or '-') and one or more decimal digits,
+ * always read as decimal: "010" is ten, "0x10" is refused.
+ *
+ * Result: 1 with *number set; 0 with errno EINVAL for any other text (the
+ * empty one, a sign alone, white space, a point, a second sign), ERANGE for a
+ * number below LLONG_MIN or above LLONG_MAX.
+ */
+INISTORE_API int iniValueLong(const char *text, long long *number);
+
+/*
+ * iniValueDouble: a decimal number: an optional sign, digits with an optional
+ * point (at least one digit before or after it), then optionally 'e' or 'E',
+ * an optional sign and digits, read as strtod() reads it in the C locale,
+ * rounded correctly, whatever the process's or the thread's locale: "1.5" is
+ * 1.5 under a locale whose decimal point is a comma, and "1,5" is refused.
+ * Infinities, NaN and hexadecimal forms are refused. A number too small for a
+ * normal double gives the nearest double (a subnormal or a zero of its sign),
+ * as strtod() does, and is no refusal.
+ *
+ * Result: 1 with *number set; 0 with errno EINVAL for any other text, ERANGE
+ * when the number's magnitude is beyond DBL_MAX, ENOMEM when the C library
+ * could not make its C locale.
+ */
+INISTORE_API int iniValueDouble(const char *text, double *number);
+
+/*
+ * iniValueBool: "true", "yes", "on" and "1" give 1; "false", "no", "off" and
+ * "0" give 0; letters compared ASCII case-insensitively ("Yes", "OFF").
+ *
+ * Result: 1 with *truth set to 1 or 0; 0 with errno EINVAL for any other text.
+ */
+INISTORE_API int iniValueBool(const char *text, int *truth);
+
+/* ==== 4. The text layer ================================================== */
+
+/* ---- Scanning texts ----------------------------------------------------- */
 
 /* What a line is, in iniLine.kind. */
 enum {
@@ -631,7 +916,9 @@ INISTORE_API char *iniTextSet(const char *text, size_t length, int flags, const 
 INISTORE_API char *iniTextRemove(const char *text, size_t length, int flags, const char *section,
                                  const char *name, size_t *newLength, iniReadReport *report);
 
-/* ---- Writing ------------------------------------------------------------ */
+/* ==== 5. Saving ========================================================== */
+
+/* ---- Writing the store or bytes to a file ------------------------------- */
 
 /*
  * iniFileFormat: the handle's text, as docs/format.md describes it: each
@@ -978,269 +1265,6 @@ INISTORE_API int iniEditCommit(iniEdit *edit, const char *text, size_t length,
  * NULL is accepted and does nothing. errno is kept.
  */
 INISTORE_API void iniEditRelease(iniEdit *edit);
-
-/* ---- Finding and editing ------------------------------------------------ */
-
-/*
- * Names are looked up as they are stored. Of the name given, at most
- * INI_TEXT_MAX characters are read, never past its terminator, and white
- * space is left off both ends as by iniAllTrim(), without writing to the
- * caller's text; what remains is compared with each stored name ASCII
- * case-insensitively: A to Z equal a to z, every other byte, 0x80 to 0xFF
- * included, equals only itself, whatever the locale. So " Port " finds a
- * property stored as "port", and a name of more than INI_TEXT_MAX characters
- * finds the one that an insert of it stored cut. Lists are walked from their
- * first record: the first match wins, and a look-up takes time linear in the
- * length of the list. None of these routines sets errno itself; where
- * iniPropertySet() appends a property, malloc() may.
- */
-
-/*
- * iniSectionFind: makes the handle's first section with the given name its
- * current section; the handle's current property becomes NULL.
- *
- *   ini   the handle; NULL is refused.
- *   name  the name looked for, only read and matched as described above;
- *         NULL is refused.
- *
- * Result: 1 when a section was found. 0 for a NULL handle, a NULL name or no
- * section of that name; then the handle, currentSection and currentProperty
- * included, is exactly as before.
- */
-INISTORE_API int iniSectionFind(iniFile *ini, const char *name);
-
-/*
- * iniPropertyFind: makes the first property with the given name in the
- * handle's current section the handle's current property. Other sections are
- * not looked at, and the current section stays as it is.
- *
- *   ini   the handle; NULL is refused, and so is a handle whose
- *         currentSection is NULL.
- *   name  the name looked for, only read and matched as described above;
- *         NULL is refused.
- *
- * Result: 1 when a property was found. 0 for a NULL handle, no current
- * section, a NULL name or no property of that name in the current section;
- * then the handle, currentProperty included, is exactly as before.
- */
-INISTORE_API int iniPropertyFind(iniFile *ini, const char *name);
-
-/*
- * iniPropertySet: gives the first property with the given name in the
- * handle's current section a new value and makes it the handle's current
- * property; when the section has no property of that name, appends one as
- * iniPropertyInsert() does.
- *
- *   ini    the handle; NULL is refused, and so is a handle whose
- *          currentSection is NULL.
- *   name   the name, only read and matched as described above; NULL is
- *          refused. A property found keeps its stored name as it was spelt;
- *          an appended one stores name as iniPropertyInsert() does.
- *   value  the new value, only read; at most INI_TEXT_MAX characters of it
- *          are kept and trimmed as by iniAllTrim(). NULL is stored as an empty
- *          value. It may point into any name or value field of the handle's
- *          records, the field it replaces included.
- *
- * A property found is changed in place, in its own field: nothing is
- * allocated, no link changes and propertyCount stays as it is, so a count at
- * INT32_MAX does not stop it. Appending allocates one block, as
- * iniPropertyInsert() does.
- *
- * Result: 1 when the value was set or the property appended. 0 for a NULL
- * handle, no current section or a NULL name, and, when a property would be
- * appended, for a current section whose propertyCount stands at INT32_MAX or
- * an empty heap; then nothing was allocated and the handle, its sections and
- * their properties, currentProperty included, are exactly as before.
- */
-INISTORE_API int iniPropertySet(iniFile *ini, const char *name, const char *value);
-
-/*
- * iniPropertyRemove: unlinks the handle's current property from the handle's
- * current section and frees it; the property that followed it, or NULL when
- * it was the last, becomes the current property, so that a loop can remove
- * every property it meets. Pointers to the removed property are invalid
- * afterwards.
- *
- *   ini  the handle; NULL is refused, and so is a handle whose currentSection
- *        or currentProperty is NULL, or whose currentProperty is not in the
- *        list of its currentSection (the fields are public; the list is
- *        walked to make sure, so the call takes time linear in the length of
- *        the section). As for iniPropertyInsert(), currentSection itself is
- *        not looked for in the handle's list: pointed at another handle's
- *        section, the call removes from that section.
- *
- * Result: 1 when the property was removed. 0 for a NULL handle, no current
- * section, no current property or a current property of another list; then
- * nothing was freed and the handle, its sections and their properties are
- * exactly as before.
- */
-INISTORE_API int iniPropertyRemove(iniFile *ini);
-
-/*
- * iniSectionRemove: unlinks the handle's current section from the handle's
- * list and frees it with all its properties; currentSection and
- * currentProperty become NULL. Pointers to the removed records are invalid
- * afterwards.
- *
- *   ini  the handle; NULL is refused, and so is a handle whose currentSection
- *        is NULL or is not in the handle's list (it may have been pointed at
- *        another handle's section; the list is walked to make sure, so the
- *        call takes time linear in the number of sections, besides the
- *        properties freed).
- *
- * Result: 1 when the section was removed. 0 for a NULL handle, no current
- * section or a current section of another list; then nothing was freed and
- * every handle, section and property is exactly as before.
- */
-INISTORE_API int iniSectionRemove(iniFile *ini);
-
-/* ---- Looking up values -------------------------------------------------- */
-
-/*
- * Readers of INI files take a value as the last of its name in any section of
- * its name: sections that share a name are one section spread over the file,
- * and a name given again overrides the one before it. The routines below
- * answer so. Names are matched as the find routines match them (trimmed, at
- * most INI_TEXT_MAX characters, ASCII case-insensitively). They differ from
- * iniSectionFind() and iniPropertyFind(), which find the first section and in
- * it the first property, and which move the handle's current pointers: these
- * only read, so any number of threads may look up at once in a handle, or an
- * index, that no thread changes. None of them sets errno on success.
- */
-
-/*
- * iniFileLookup: the last property with the given name in any section with
- * the given name, found by walking the sections from the last one back and,
- * in each section of that name, its properties from the last one back. Takes
- * time linear in the number of sections and the properties of the sections of
- * that name; an index (iniIndexCreate()) answers in constant expected time.
- *
- *   ini      the handle, only read: current pointers and counts included,
- *            nothing is written; NULL gives NULL.
- *   section  the section's name, only read and matched as above; NULL gives
- *            NULL.
- *   name     the property's name, likewise; NULL gives NULL.
- *
- * Result: the property, which belongs to the handle (its value is the text
- * that readers take) and stays valid until it is removed or the handle is
- * released; NULL when there is none or for a NULL argument. errno is left
- * alone.
- */
-INISTORE_API const iniProperty *iniFileLookup(const iniFile *ini, const char *section,
-                                              const char *name);
-
-/* An index of a handle's properties for iniIndexFind(); opaque. */
-typedef struct iniIndex iniIndex;
-
-/*
- * iniIndexCreate: an index of every property of the handle, which answers
- * iniIndexFind() exactly as iniFileLookup() answers on the handle, in
- * constant expected time. It is a snapshot: it holds pointers to the handle's
- * sections and properties, and stays valid until the handle changes. After
- * any insert, set, removal or release on the handle (or a write to its
- * records), the index must no longer be used, only released, and a new one
- * made when wanted. Its hash (SipHash-1-3) is keyed for each index from the
- * random bytes that the kernel gives the process (AT_RANDOM, or getrandom()),
- * the index's address and a clock, so that a file written to make its names
- * collide cannot make look-ups walk.
- *
- *   ini  the handle, only read: its sections from lastSection back, by
- *        their prev links, and their properties from lastProperty back, the
- *        records and the order that iniFileLookup() walks, so that both give
- *        the same property by one rule; NULL is refused. Takes time linear
- *        in the number of properties.
- *
- * The index is one block from malloc() of about five words per property
- * (a table at most half full, and two pointers for each name), owned by the
- * caller until iniIndexRelease(); it does not own the handle, which must
- * outlive it.
- *
- * Result: the index; NULL with errno EINVAL for a NULL handle or one whose
- * propertyCount fields add up to fewer properties than its lists hold (or
- * more than the index can count), ENOMEM when the heap gives nothing; then
- * nothing was allocated.
- */
-INISTORE_API iniIndex *iniIndexCreate(const iniFile *ini);
-
-/*
- * iniIndexFind: the property that iniFileLookup() would give on the handle
- * when the index was made, in constant expected time. Reads only the index and
- * the handle's records (never the handle itself), so any number of threads
- * may look up at once in one index while no one changes the handle.
- *
- *   index    the index, only read; NULL gives NULL.
- *   section  the section's name, only read and matched as above; NULL gives
- *            NULL.
- *   name     the property's name, likewise; NULL gives NULL.
- *
- * Result: the property, owned by the handle; NULL when there is none or for
- * a NULL argument. errno is left alone.
- */
-INISTORE_API const iniProperty *iniIndexFind(const iniIndex *index, const char *section,
-                                             const char *name);
-
-/*
- * iniIndexRelease: gives the index back to the heap with free(); the handle is
- * not touched, and may have changed or been released already.
- *
- *   index  the index; NULL is refused.
- *
- * Result: 1 when the index was released; 0 for NULL.
- */
-INISTORE_API int iniIndexRelease(iniIndex *index);
-
-/*
- * Typed values. Each reads a value text, such as iniFileLookup(...)->value,
- * whole: the text must be exactly the form described, with nothing around it,
- * white space included (values read from a file are trimmed already). Each
- * gives 1 with the result stored, or 0 with errno set and the result left
- * alone. A NULL text or result is refused with EINVAL.
- */
-
-/*
- * iniValueLong: an optional sign ('+' or '-') and one or more decimal digits,
- * always read as decimal: "010" is ten, "0x10" is refused.
- *
- * Result: 1 with *number set; 0 with errno EINVAL for any other text (the
- * empty one, a sign alone, white space, a point, a second sign), ERANGE for a
- * number below LLONG_MIN or above LLONG_MAX.
- */
-INISTORE_API int iniValueLong(const char *text, long long *number);
-
-/*
- * iniValueDouble: a decimal number: an optional sign, digits with an optional
- * point (at least one digit before or after it), then optionally 'e' or 'E',
- * an optional sign and digits, read as strtod() reads it in the C locale,
- * rounded correctly, whatever the process's or the thread's locale: "1.5" is
- * 1.5 under a locale whose decimal point is a comma, and "1,5" is refused.
- * Infinities, NaN and hexadecimal forms are refused. A number too small for a
- * normal double gives the nearest double (a subnormal or a zero of its sign),
- * as strtod() does, and is no refusal.
- *
- * Result: 1 with *number set; 0 with errno EINVAL for any other text, ERANGE
- * when the number's magnitude is beyond DBL_MAX, ENOMEM when the C library
- * could not make its C locale.
- */
-INISTORE_API int iniValueDouble(const char *text, double *number);
-
-/*
- * iniValueBool: "true", "yes", "on" and "1" give 1; "false", "no", "off" and
- * "0" give 0; letters compared ASCII case-insensitively ("Yes", "OFF").
- *
- * Result: 1 with *truth set to 1 or 0; 0 with errno EINVAL for any other text.
- */
-INISTORE_API int iniValueBool(const char *text, int *truth);
-
-/*
- * iniFaultText: the reason of an INI_FAULT_ value as a short English text, as
- * strerror() gives errno's: "property line without '='" for
- * INI_FAULT_NO_EQUALS, "no fault" for INI_FAULT_NONE, and "unknown fault" for
- * a value that is none of them.
- *
- * Result: a terminated text in static storage, never NULL, never to be
- * written or freed.
- */
-INISTORE_API const char *iniFaultText(int fault);
 
 #ifdef __cplusplus
 }
