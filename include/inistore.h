@@ -12,7 +12,7 @@
  * contract says so. A refused call changes nothing and leaves nothing
  * allocated.
  *
- * Contents, by layer, each layer using only those above it:
+ * Contents, by layer (docs/design.md draws how they stand on each other):
  *   1. The store: records and the store; finding and editing in the store.
  *   2. Reading a text or a file into the store: faults, flags, the report.
  *   3. Looking up values in the store: the occurrence readers take, the
