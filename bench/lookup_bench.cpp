@@ -215,6 +215,7 @@ void indexCreateCase(benchmark::State &state, CorpusShape shape) {
 
 // The hash of a name in section "s" under the zero key.
 std::uint64_t zeroKeyHash(const char *name) {
+  using namespace inistore::detail;
   // Fields of a record's size, as the library reads them.
   static const char sectionName[INI_TEXT_MAX + 1] = "s";
   char field[INI_TEXT_MAX + 1] = {};
@@ -232,6 +233,7 @@ std::uint64_t zeroKeyHash(const char *name) {
 // Names that all fall on slot 0 of an index of count names under the zero
 // key, found by trying "c0", "c1", ... in turn.
 std::vector<std::string> collidingNames(std::size_t count) {
+  using inistore::detail::iniIndexSlotsFor;
   const std::uint64_t mask = iniIndexSlotsFor(count) - 1;
   std::vector<std::string> names;
   for (std::uint64_t i = 0; names.size() < count; ++i) {
@@ -244,6 +246,7 @@ std::vector<std::string> collidingNames(std::size_t count) {
 }
 
 iniIndex *zeroKeyIndex(const iniFile *ini, std::size_t count) {
+  using namespace inistore::detail;
   const std::size_t slots = iniIndexSlotsFor(count);
   auto *index = static_cast<iniIndex *>(std::malloc(
       sizeof(iniIndex) + slots * sizeof(std::uint64_t) + count * sizeof(iniIndexEntry)));

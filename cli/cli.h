@@ -1,6 +1,6 @@
 /* The inistore command's parts: main.c reads the arguments and dispatches,
- * get_command.c runs get and check on a file scanned in place, which
- * mapped_text.c maps; edit_command.c runs set, del and format, edit_file.c
+ * get_command.c runs get and check on a file scanned in memory, which
+ * read_text.c reads; edit_command.c runs set, del and format, edit_file.c
  * finds, locks, reads and replaces the file that set and del edit,
  * messages.c says what went wrong. */
 #ifndef INISTORE_CLI_H
@@ -32,17 +32,15 @@ void readError(const char *path, const iniReadReport *report, int error);
 /* Warns of texts that a read cut, when there were any. */
 void cutWarning(const char *path, const iniReadReport *report);
 
-/* mapped_text.c: a file's bytes for a scan in place. */
-enum { TEXT_STATIC, TEXT_MAPPED, TEXT_IN_HEAP };
-typedef struct mappedText {
-  const char *text;
+/* read_text.c: a file's bytes in memory, for a scan. */
+typedef struct fileText {
+  char *text; /* terminated; a malloc() block that releaseText() frees */
   size_t length;
-  int held; /* one of the TEXT_ kinds: how unmapText() gives it back */
-} mappedText;
-/* Maps the regular file at path, or reads any other file to its end. 1, or
- * 0 after a message. */
-int mapText(mappedText *file, const char *path);
-void unmapText(mappedText *file);
+} fileText;
+/* Reads the file at path, of any kind, to its end. 1, or 0 after a
+ * message. */
+int readText(fileText *file, const char *path);
+void releaseText(fileText *file);
 /* Reads fd from where it stands to its end into one malloc() block of at
  * first size + 1 bytes, grown as needed, and terminates it: the block, with
  * its length in *length, or NULL after a message naming path. */

@@ -38,6 +38,13 @@ namespace {
 
 const char kCommand[] = INISTORE_COMMAND;
 
+// The words that run a program of the build on this machine before the
+// command's path: none, or in a cross build the emulator.
+#ifndef INISTORE_COMMAND_EMULATOR
+#define INISTORE_COMMAND_EMULATOR
+#endif
+const std::vector<std::string> kEmulator = {INISTORE_COMMAND_EMULATOR};
+
 std::string readFile(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -112,9 +119,36 @@ class Scratch {
     ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
     ASSERT_EQ(chmod(work_.c_str(), 0755), 0);
   }
-  // Commands from now on run as uid 65534 (through setpriv).
-  void runAsNobody() {
+  // Commands from now on run as uid 65534 (through setpriv), from a copy of
+  // the command in the scratch directory (made reachable by openToOthers()):
+  // the build tree may lie where that user cannot go, as in a checkout in
+  // root's home or in a directory of mode 0700. An empty result when they can
+  // run it; else why not.
+  std::string runAsNobody() {
+    const std::string bin = root_ + "/bin";
+    const std::string copy = bin + "/inistore";
+    if (mkdir(bin.c_str(), 0755) != 0 || chmod(bin.c_str(), 0755) != 0) {
+      return "mkdir " + bin + ": " + std::strerror(errno);
+    }
+    {
+      std::ifstream in(kCommand, std::ios::binary);
+      std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+      out << in.rdbuf();
+      if (!in || !out.flush()) {
+        return std::string("cannot copy ") + kCommand + " to " + copy;
+      }
+    }
+    if (chmod(copy.c_str(), 0755) != 0) {
+      return "chmod " + copy + ": " + std::strerror(errno);
+    }
+    command_ = copy;
     runner_ = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    const Result probe = run({"--version"});
+    if (probe.status != 0) {
+      return "uid 65534 cannot run " + copy + " (status " + std::to_string(probe.status) +
+             "): " + probe.err;
+    }
+    return "";
   }
   // Commands from now on get fd as their descriptor 3.
   void inherit(int fd) { inherited_ = fd; }
@@ -170,7 +204,8 @@ class Scratch {
     if (limitFileSize) {
       words.insert(words.end(), {"/bin/sh", "-c", "ulimit -f 1 && exec \"$0\" \"$@\""});
     }
-    words.push_back(kCommand);
+    words.insert(words.end(), kEmulator.begin(), kEmulator.end());
+    words.push_back(command_);
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char *> argv;
     for (std::string &word : words) {
@@ -237,6 +272,7 @@ class Scratch {
   std::string root_;
   std::string work_;
   std::string io_;
+  std::string command_ = kCommand;
   std::vector<std::string> runner_;
   int inherited_ = -1;
 };
@@ -739,6 +775,36 @@ INSTANTIATE_TEST_SUITE_P(
                            "",
                            "inistore: missing.ini: No such file or directory\n",
                            kUnchanged},
+                      // A name no line can hold is absent from a file read
+                      // whole, and the file is found and read first.
+                      Case{"NameOfACommentInAMissingFile",
+                           {},
+                           {"del", "missing.ini", "server", "#k"},
+                           2,
+                           "",
+                           "inistore: missing.ini: No such file or directory\n",
+                           kUnchanged},
+                      Case{"NameOfACommentInAFileAtFault",
+                           {{"f.ini", kFault}},
+                           {"del", "f.ini", "a", "#k"},
+                           2,
+                           "",
+                           "inistore: f.ini:3: section header without ']'\n",
+                           kUnchanged},
+                      Case{"NameWithEqualsIsAbsent",
+                           {{"f.ini", kServer}},
+                           {"del", "f.ini", "server", "port=8080"},
+                           1,
+                           "",
+                           "",
+                           kUnchanged},
+                      Case{"SectionWithBracketIsAbsent",
+                           {{"f.ini", kServer}},
+                           {"del", "f.ini", "server]"},
+                           1,
+                           "",
+                           "",
+                           kUnchanged},
                       Case{"RefusesFifo",
                            {{"fifo", "", false, true}},
                            {"del", "fifo", "s"},
@@ -1121,6 +1187,32 @@ TEST(InistoreOutput, FailedWriteOfTheValueIsAnError) {
   EXPECT_EQ(result.err, "inistore: standard output: No space left on device\n");
 }
 
+// A file cut short by another program while get reads it gives a shorter
+// text or a fault, never a crash: the command reads it into memory, where a
+// mapping of it would fault on pages past the new end (SIGBUS). The cut comes
+// after growing delays, so that one of them falls within the read.
+TEST(InistoreFile, FileTruncatedWhileGetReadsItIsNoCrash) {
+  Scratch scratch;
+  std::string block;
+  while (block.size() < (1U << 20)) {
+    block += "name" + std::to_string(block.size()) + " = " + std::string(80, 'v') + "\n";
+  }
+  std::string text = "[s]\n";
+  for (int i = 0; i < 64; ++i) {
+    text += block;
+  }
+  const std::string path = scratch.path("big.ini");
+  for (const int delay : {0, 1, 2, 5, 10, 20, 40, 80, 160}) {
+    scratch.put({{"big.ini", text}});
+    const pid_t pid = scratch.start({"get", "big.ini", "s", "absent"}, 0);
+    usleep(static_cast<useconds_t>(delay) * 1000U);
+    ASSERT_EQ(truncate(path.c_str(), 0), 0);
+    const Result result = scratch.finish(pid, 0);
+    EXPECT_EQ(result.status, 1) << "cut after " << delay << " ms: " << result.err;
+    EXPECT_EQ(result.out, "");
+  }
+}
+
 // The lines of a file, sorted.
 std::vector<std::string> sortedLines(const std::string &text) {
   std::vector<std::string> lines;
@@ -1425,7 +1517,10 @@ TEST(InistoreFile, ReadOnlyDirectoryIsNamed) {
   ASSERT_EQ(mkdir(scratch.path("ro").c_str(), 0755), 0);
   scratch.put({{"ro/f.ini", "[s]\nk=1\n"}});
   ASSERT_EQ(chmod(scratch.path("ro/f.ini").c_str(), 0666), 0);
-  scratch.runAsNobody();
+  const std::string cannot = scratch.runAsNobody();
+  if (!cannot.empty()) {
+    GTEST_SKIP() << cannot;
+  }
   const Result result = scratch.run({"set", "ro/f.ini", "s", "k", "2"});
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.err, "inistore: " + scratch.work() + "/ro: Permission denied\n");

@@ -37,7 +37,23 @@
 #define INISTORE_SANITIZED 0
 #endif
 
+// In a cross build the command runs under the emulator.
+#ifndef INISTORE_COMMAND_EMULATOR
+#define INISTORE_COMMAND_EMULATOR
+#endif
+
 namespace command {
+
+// The words that start the command: the emulator's, if any, then its path.
+inline std::vector<std::string> commandWords() {
+  std::vector<std::string> words{INISTORE_COMMAND_EMULATOR};
+  words.emplace_back(INISTORE_COMMAND);
+  return words;
+}
+
+// Whether the command runs under an emulator (which makes system calls of
+// its own that strace would see).
+inline bool emulated() { return commandWords().size() > 1; }
 
 inline std::optional<std::string> readFile(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
@@ -177,7 +193,7 @@ class Scratch {
 
   // Starts the command with args; slot names its output files.
   pid_t start(const std::vector<std::string> &args, int slot = 0, const Start &how = {}) const {
-    std::vector<std::string> words{INISTORE_COMMAND};
+    std::vector<std::string> words = commandWords();
     words.insert(words.end(), args.begin(), args.end());
     return spawn(words, slot, how);
   }

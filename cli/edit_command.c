@@ -7,26 +7,49 @@
 
 #include "cli.h"
 
-static int isComment(const char *name) { return name[0] == ';' || name[0] == '#'; }
-
-/* Refuses texts that the file could not hold as given: the reader would take
- * them for something else. iniTextSet() refuses the same, with EINVAL. */
-static int writable(const char *path, const char *section, const char *name, const char *value) {
-  const char *reason = NULL;
-  if (strchr(section, '\n') != NULL || strchr(name, '\n') != NULL || strchr(value, '\n') != NULL) {
-    reason = "SECTION, NAME and VALUE cannot hold a line feed";
-  } else if (strchr(section, ']') != NULL) {
-    reason = "SECTION cannot hold ']'";
-  } else if (name[0] == '[') {
-    reason = "NAME cannot begin with '['";
-  } else if (isComment(name)) {
-    reason = "NAME cannot begin with ';' or '#', which begin a comment";
-  } else if (strchr(name, '=') != NULL) {
-    reason = "NAME cannot hold '='";
+/* The library's reason why a text cannot stand as a part of a line, as the
+ * command says it. */
+static const char *unfitReason(int part, int reason) {
+  switch (reason) {
+    case INI_CHECK_LINE_END:
+      return "SECTION, NAME and VALUE cannot hold a line feed";
+    case INI_CHECK_SECTION_END:
+      return "SECTION cannot hold ']'";
+    case INI_CHECK_HEADER_START:
+      return "NAME cannot begin with '['";
+    case INI_CHECK_COMMENT_START:
+      return "NAME cannot begin with ';' or '#', which begin a comment";
+    case INI_CHECK_SEPARATOR:
+      return "NAME cannot hold '='";
+    default:
+      return part == INI_PART_SECTION ? "SECTION cannot be written as it is"
+             : part == INI_PART_NAME  ? "NAME cannot be written as it is"
+                                      : "VALUE cannot be written as it is";
   }
-  if (reason != NULL) {
-    fileError(path, reason);
-    return 0;
+}
+
+static int check(int part, const char *text) {
+  return iniTextCheck(part, text, strlen(text), COMMAND_READ);
+}
+
+/* Refuses texts that the file could not hold as given, as the library
+ * judges them: the reader would take them for something else. A line feed
+ * in any of them is named first. iniTextSet() refuses the same. */
+static int writable(const char *path, const char *section, const char *name, const char *value) {
+  const int reasons[3] = {check(INI_PART_SECTION, section), check(INI_PART_NAME, name),
+                          check(INI_PART_VALUE, value)};
+  int part;
+  for (part = 0; part < 3; ++part) {
+    if (reasons[part] == INI_CHECK_LINE_END) {
+      fileError(path, unfitReason(part, reasons[part]));
+      return 0;
+    }
+  }
+  for (part = 0; part < 3; ++part) {
+    if (reasons[part] != INI_CHECK_FITS) {
+      fileError(path, unfitReason(part, reasons[part]));
+      return 0;
+    }
   }
   return 1;
 }
@@ -36,6 +59,7 @@ typedef struct edit {
   const char *section;
   const char *name;  /* NULL: del of the whole section */
   const char *value; /* NULL: del */
+  int absent;        /* del of a section or name that no line can hold */
 } edit;
 
 /* The text of path with the edit made, in a malloc() block, its length in
@@ -44,11 +68,19 @@ typedef struct edit {
 static char *editedText(const char *path, const char *text, size_t length, const edit *change,
                         size_t *newLength, int *status) {
   iniReadReport report = {0, INI_FAULT_NONE, 0, 0};
-  char *edited = change->value != NULL ? iniTextSet(text, length, COMMAND_READ, change->section,
-                                                    change->name, change->value, newLength, &report)
-                                       : iniTextRemove(text, length, COMMAND_READ, change->section,
-                                                       change->name, newLength, &report);
-  const int error = errno;
+  char *edited = NULL;
+  int error;
+  if (change->value != NULL) {
+    edited = iniTextSet(text, length, COMMAND_READ, change->section, change->name, change->value,
+                        newLength, &report);
+  } else if (!change->absent) {
+    edited = iniTextRemove(text, length, COMMAND_READ, change->section, change->name, newLength,
+                           &report);
+  } else if (iniTextLookup(text, length, COMMAND_READ, change->section, change->name, NULL, NULL,
+                           &report)) {
+    errno = EINVAL; /* found what no line can hold: never met */
+  }
+  error = errno;
   *status = STATUS_TROUBLE;
   if (edited != NULL) {
     return edited;
@@ -99,20 +131,20 @@ int setCommand(const char *path, char *section, char *name, char *value, long wa
   change.section = section;
   change.name = name;
   change.value = value;
+  change.absent = 0;
   return editCommand(path, 1, &change, waitSeconds);
 }
 
+/* A section or name that no line can hold is in no file: once the file is
+ * found and read whole, the answer is that it is absent, as for any other
+ * name. */
 int delCommand(const char *path, char *section, char *name, long waitSeconds) {
   edit change;
   iniAllTrim(section);
+  change.absent = check(INI_PART_SECTION, section) != INI_CHECK_FITS;
   if (name != NULL) {
     iniAllTrim(name);
-    /* No property has such a name: a comment, a header or a name with a
-     * line feed are not properties. */
-    if (isComment(name) || name[0] == '[' || strchr(name, '=') != NULL ||
-        strchr(name, '\n') != NULL) {
-      return STATUS_ABSENT;
-    }
+    change.absent |= check(INI_PART_NAME, name) != INI_CHECK_FITS;
   }
   change.section = section;
   change.name = name;

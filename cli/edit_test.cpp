@@ -360,9 +360,12 @@ TEST(InistoreDevice, StandardInputAndPipesAreRead) {
   Start input;
   input.input = scratch.path("in.ini");
   EXPECT_EQ(scratch.run({"get", "/dev/stdin", "a", "b"}, input).out, "1\n");
-  const Result piped = scratch.finish(scratch.spawn(
-      {"/bin/sh", "-c", "printf '[a]\\nb=2\\n' | \"$0\" get /dev/stdin a b", INISTORE_COMMAND}, 0,
-      {}));
+  std::vector<std::string> shell{"/bin/sh", "-c",
+                                 "printf '[a]\\nb=2\\n' | \"$@\" get /dev/stdin a b", "sh"};
+  for (const std::string &word : command::commandWords()) {
+    shell.push_back(word);
+  }
+  const Result piped = scratch.finish(scratch.spawn(shell, 0, {}));
   EXPECT_EQ(piped.out, "2\n");
   EXPECT_EQ(scratch.run({"get", "/dev/stdin", "a", "b"}).status, 1);  // /dev/null: empty
 }
@@ -374,8 +377,8 @@ TEST(InistoreDevice, StandardInputAndPipesAreRead) {
 // hard link to the file, is not touched.
 TEST(InistoreFile, DirectoryRenamedMidEditIsNotFollowed) {
   Scratch scratch;
-  if (access("/usr/bin/strace", X_OK) != 0) {
-    GTEST_SKIP() << "needs /usr/bin/strace";
+  if (access("/usr/bin/strace", X_OK) != 0 || command::emulated()) {
+    GTEST_SKIP() << "needs /usr/bin/strace, and the command run natively";
   }
   ASSERT_EQ(mkdir(scratch.path("sub").c_str(), 0755), 0);
   ASSERT_EQ(mkdir(scratch.path("other").c_str(), 0755), 0);

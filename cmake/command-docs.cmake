@@ -46,18 +46,19 @@ set(INISTORE_INSTALL_BASHCOMPLETIONDIR
 mark_as_advanced(INISTORE_INSTALL_BASHCOMPLETIONDIR)
 
 if(BUILD_TESTING)
+  inistore_host_command(INISTORE_CLI_ON_HOST inistore_cli)
   # The completion, driven as bash drives it, on a small file with the built
   # command.
   foreach(group IN ITEMS words names sections)
     add_test(NAME completion_${group}
              COMMAND bash "${PROJECT_SOURCE_DIR}/completion/completion_test.sh"
-                     "${PROJECT_SOURCE_DIR}/completion/inistore.bash" "$<TARGET_FILE:inistore_cli>"
+                     "${PROJECT_SOURCE_DIR}/completion/inistore.bash" "${INISTORE_CLI_ON_HOST}"
                      "${CMAKE_CURRENT_BINARY_DIR}/completion-${group}" ${group})
   endforeach()
 
   # `inistore --version`: "inistore VERSION", status 0, nothing on stderr.
   add_test(NAME inistore_version
-           COMMAND "${CMAKE_COMMAND}" "-DINISTORE=$<TARGET_FILE:inistore_cli>"
+           COMMAND "${CMAKE_COMMAND}" "-DINISTORE=${INISTORE_CLI_ON_HOST}"
                    "-DVERSION=${PROJECT_VERSION}" -P "${PROJECT_SOURCE_DIR}/cmake/version-test.cmake")
 
   find_program(INISTORE_MANDOC mandoc)

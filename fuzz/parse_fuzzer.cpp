@@ -1,7 +1,9 @@
-// Differential fuzzer of the reader: parses its input as an INI text and
-// compares the handle and the report with a plain model of the dialect, built
-// here with std::string; then feeds the same text to the line processor in
-// pieces of fuzzer-chosen sizes and requires the very same outcome. Then the
+// Fuzzer of the store's reader against a model: parses its input as an INI
+// text and compares the handle and the report with a plain model of the
+// dialect, built here with std::string; then reads the same text as
+// iniFileRead() reads a stream (src/iniFileBuild.h), in reads of
+// fuzzer-chosen sizes into a buffer that starts small, and requires the very
+// same outcome. Then the
 // writer's round trip, both ways: the handle of a text read whole, formatted
 // and read again, is the same; and a handle whose fields are written directly
 // from the text is formatted exactly when the writer's rules allow it, and
@@ -13,8 +15,8 @@
 //                     fails; the outcome is then INI_FAULT_NO_MEMORY exactly
 //                     when the parse makes that many allocations
 //   options bits 2-7  with the second byte, the seed of the piece sizes
-// Every text is handed over in a block of exactly its length, every piece in
-// a block of its own, so AddressSanitizer reports any read past one.
+// Every text is handed over in a block of exactly its length, so
+// AddressSanitizer reports any read past it.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -27,7 +29,8 @@
 
 #include "alloc_hook.h"
 #include "fuzz_check.h"
-#include "iniReader.h"
+#include "iniFileBuild.h"
+#include "iniScan.h"
 #include "inistore.h"
 #include "read_outcome.h"
 
@@ -162,29 +165,39 @@ Outcome take(iniFile *ini, const iniReadReport &report) {
   return outcome;
 }
 
-// The text fed to the line processor in pieces whose sizes come from seed.
+// The text read as iniFileRead() reads a stream, each read returning at most
+// a size drawn from seed, into a buffer of 1 to 61 bytes at first.
 Outcome readInPieces(const std::string &text, int flags, std::uint32_t seed) {
+  using namespace inistore::detail;
   iniFile *ini = iniFileCreate();
   CHECK(ini != nullptr);
-  iniReader reader;
-  iniReaderBegin(&reader, ini, flags);
+  Scan scan;
+  scanBegin(&scan, flags, "");
+  FileBuilder builder{ini, (flags & INI_READ_COMMENTS) != 0, false};
+  StreamRead read{nullptr, 1 + seed % 61, 0, 0, 0, 0, 0, false};
+  read.buffer = static_cast<char *>(std::malloc(read.size));
+  CHECK(read.buffer != nullptr);
   std::uint32_t state = seed * 2654435761U + 1;
   const std::size_t largest = 1 + seed % 97;
-  bool going = true;
-  for (std::size_t at = 0; going && at < text.size();) {
+  std::size_t at = 0;
+  auto source = [&](char *buffer, std::size_t room) -> long {
+    CHECK(room > 0);
     state ^= state << 13;
     state ^= state >> 17;
     state ^= state << 5;
-    const std::size_t size = std::min(text.size() - at, std::size_t{state % (largest + 1)});
-    const std::vector<char> piece(text.begin() + at, text.begin() + at + size);
-    going = iniReaderFeed(&reader, piece.data(), piece.size()) != 0;
+    const std::size_t size = std::min({text.size() - at, room, std::size_t{1 + state % largest}});
+    std::memcpy(buffer, text.data() + at, size);
     at += size;
-  }
-  if (going) {
-    iniReaderEnd(&reader);
-  }
+    return static_cast<long>(size);
+  };
+  const int fault = withRowOf(flags, [&](auto row) {
+    return streamRead<decltype(row)::dialect>(&read, source, &scan, &builder, flags);
+  });
+  std::free(read.buffer);
+  const std::size_t line =
+      fault == INI_FAULT_NONE || fault == INI_FAULT_NO_MEMORY ? 0 : scan.lexer.number;
   iniReadReport report{};
-  return take(iniReaderResult(&reader, &report), report);
+  return take(buildResult(ini, fault, line, scan, &report), report);
 }
 
 // ---- the writer's round trip -------------------------------------------------

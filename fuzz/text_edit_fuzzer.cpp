@@ -1,7 +1,10 @@
 // Fuzzer of iniTextSet() and iniTextRemove(): for any text and any edit, the
 // edited text, scanned again, holds what the original holds with that edit
 // made (the last occurrence set, every occurrence removed), and every line
-// outside the edit is kept byte for byte, in order.
+// outside the edit is kept byte for byte, in order. And of iniTextLookup() on
+// the original text: the value it hands over is the model's last of that
+// section and name, with INI_LOOKUP_EVERY all of them, and its listings are
+// the model's names of that section and its section names.
 //
 // Input: an options byte, then the edit's texts, then the text.
 //   options bits 0-1  the edit: 0 and 3 set, 1 remove a property, 2 remove a
@@ -160,6 +163,98 @@ std::string swapped(std::string text) {
   return text;
 }
 
+// What iniTextLookup() hands over: the values, continuation lines joined by
+// LF, with the name as handed and, for headers, the section name.
+struct Looked {
+  std::vector<std::string> values;
+  std::vector<std::string> names;
+};
+
+int look(const iniLine *line, void *context) {
+  auto *looked = static_cast<Looked *>(context);
+  if (line->kind == INI_LINE_SECTION) {
+    looked->names.emplace_back(line->section, line->sectionLength);
+  } else if (line->kind == INI_LINE_CONTINUATION) {
+    CHECK(!looked->values.empty());
+    looked->values.back() += "\n" + std::string(line->value, line->valueLength);
+  } else {
+    looked->names.emplace_back(line->name, line->nameLength);
+    looked->values.emplace_back(line->value, line->valueLength);
+  }
+  return 1;
+}
+
+// The look-ups of the original text against the model of its scan.
+void checkLookups(const char *text, std::size_t length, int flags, const Scanned &before,
+                  const std::string &section, const std::string &name, const Key &target) {
+  for (const int every : {0, INI_LOOKUP_EVERY}) {
+    Looked looked;
+    iniReadReport report;
+    errno = 0;
+    const int found = iniTextLookup(text, length, flags | every, section.c_str(), name.c_str(),
+                                    look, &looked, &report);
+    if (!before.read) {
+      CHECK(found == 0 && errno == EBADMSG && looked.values.empty());
+      CHECK(report.fault == before.report.fault && report.line == before.report.line);
+      return;
+    }
+    const auto values = before.values.find(target);
+    if (values == before.values.end()) {
+      CHECK(found == 0 && errno == ENOENT && looked.values.empty());
+      continue;
+    }
+    CHECK(found == 1);
+    CHECK(every != 0 ? looked.values == values->second
+                     : looked.values == std::vector<std::string>{values->second.back()});
+  }
+  // The names of the section: once each, as first spelt, in the order first
+  // met, with the last value.
+  Looked names;
+  errno = 0;
+  const int listed =
+      iniTextLookup(text, length, flags, section.c_str(), nullptr, look, &names, nullptr);
+  Looked expected;
+  std::vector<std::string> seen;
+  for (const auto &[spelt, property] : before.properties) {
+    if (folded(spelt) != target.first) {
+      continue;
+    }
+    bool known = false;
+    for (const std::string &one : seen) {
+      known = known || one == folded(property);
+    }
+    if (!known) {
+      seen.push_back(folded(property));
+      expected.names.push_back(property);
+      expected.values.push_back(before.values.at({target.first, folded(property)}).back());
+    }
+  }
+  bool present = !expected.names.empty();
+  for (const std::string &header : before.headers) {
+    present = present || header == target.first;
+  }
+  CHECK(listed == (present ? 1 : 0));
+  CHECK(present || errno == ENOENT);
+  CHECK(names.names == expected.names && names.values == expected.values);
+  // The section names: once each, in the order first met.
+  Looked sections;
+  CHECK(iniTextLookup(text, length, flags, nullptr, nullptr, look, &sections, nullptr) == 1);
+  std::vector<std::string> headers;
+  for (const std::string &header : before.headers) {
+    bool known = false;
+    for (const std::string &one : headers) {
+      known = known || one == header;
+    }
+    if (!known) {
+      headers.push_back(header);
+    }
+  }
+  for (std::string &one : sections.names) {
+    one = folded(one);
+  }
+  CHECK(sections.names == headers);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -194,6 +289,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const bool held = sectionHeld(section) && (wholeSection || nameHeld(name)) &&
                     (!set || value.find('\n') == std::string::npos);
   const Key target{folded(trim(section)), folded(trim(name))};
+  checkLookups(text, length, flags, before, section, name, target);
 
   alloc_hook::reset();
   if (failing) {

@@ -7,8 +7,20 @@
  * free(). Names and values live in fixed fields inside their record: texts are
  * cut to INI_TEXT_MAX characters (bytes) and never allocated separately.
  *
- * Every routine that can refuse returns 1 on success and 0 on refusal; a
- * refused call changes nothing and leaves nothing allocated.
+ * Every routine that can refuse says so in its result: 1 for success and 0
+ * for a refusal, or a pointer and NULL; errno then says why where its
+ * contract says so. A refused call changes nothing and leaves nothing
+ * allocated.
+ *
+ * Contents, by layer (docs/design.md draws how they stand on each other):
+ *   1. The store: records and the store; finding and editing in the store.
+ *   2. Reading a text or a file into the store: faults, flags, the report.
+ *   3. Looking up values in the store: the occurrence readers take, the
+ *      index, typed values.
+ *   4. The text layer, on a file's bytes as they are: scanning texts;
+ *      looking up in texts and checking texts; editing texts.
+ *   5. Saving: writing the store or bytes to a file; saving relative to an
+ *      open file; editing a file under the lock.
  *
  * Threads: the library keeps no global state and takes no lock; calls on
  * different handles share only the heap, so they may run at once, also with
@@ -37,6 +49,10 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* ==== 1. The store ======================================================= */
+
+/* ---- Records and the store ---------------------------------------------- */
 
 /* The longest name or value kept, in characters; a field holds this many
  * characters plus the terminator, INI_TEXT_MAX + 1 = 1001 bytes. */
@@ -146,7 +162,124 @@ INISTORE_API int iniFileRelease(iniFile *ini);
  */
 INISTORE_API int iniAllTrim(char *text);
 
-/* ---- Reading ------------------------------------------------------------ */
+/* ---- Finding and editing in the store ----------------------------------- */
+
+/*
+ * Names are looked up as they are stored. Of the name given, at most
+ * INI_TEXT_MAX characters are read, never past its terminator, and white
+ * space is left off both ends as by iniAllTrim(), without writing to the
+ * caller's text; what remains is compared with each stored name ASCII
+ * case-insensitively: A to Z equal a to z, every other byte, 0x80 to 0xFF
+ * included, equals only itself, whatever the locale. So " Port " finds a
+ * property stored as "port", and a name of more than INI_TEXT_MAX characters
+ * finds the one that an insert of it stored cut. Lists are walked from their
+ * first record: the first match wins, and a look-up takes time linear in the
+ * length of the list. None of these routines sets errno itself; where
+ * iniPropertySet() appends a property, malloc() may.
+ */
+
+/*
+ * iniSectionFind: makes the handle's first section with the given name its
+ * current section; the handle's current property becomes NULL.
+ *
+ *   ini   the handle; NULL is refused.
+ *   name  the name looked for, only read and matched as described above;
+ *         NULL is refused.
+ *
+ * Result: 1 when a section was found. 0 for a NULL handle, a NULL name or no
+ * section of that name; then the handle, currentSection and currentProperty
+ * included, is exactly as before.
+ */
+INISTORE_API int iniSectionFind(iniFile *ini, const char *name);
+
+/*
+ * iniPropertyFind: makes the first property with the given name in the
+ * handle's current section the handle's current property. Other sections are
+ * not looked at, and the current section stays as it is.
+ *
+ *   ini   the handle; NULL is refused, and so is a handle whose
+ *         currentSection is NULL.
+ *   name  the name looked for, only read and matched as described above;
+ *         NULL is refused.
+ *
+ * Result: 1 when a property was found. 0 for a NULL handle, no current
+ * section, a NULL name or no property of that name in the current section;
+ * then the handle, currentProperty included, is exactly as before.
+ */
+INISTORE_API int iniPropertyFind(iniFile *ini, const char *name);
+
+/*
+ * iniPropertySet: gives the first property with the given name in the
+ * handle's current section a new value and makes it the handle's current
+ * property; when the section has no property of that name, appends one as
+ * iniPropertyInsert() does.
+ *
+ *   ini    the handle; NULL is refused, and so is a handle whose
+ *          currentSection is NULL.
+ *   name   the name, only read and matched as described above; NULL is
+ *          refused. A property found keeps its stored name as it was spelt;
+ *          an appended one stores name as iniPropertyInsert() does.
+ *   value  the new value, only read; at most INI_TEXT_MAX characters of it
+ *          are kept and trimmed as by iniAllTrim(). NULL is stored as an empty
+ *          value. It may point into any name or value field of the handle's
+ *          records, the field it replaces included.
+ *
+ * A property found is changed in place, in its own field: nothing is
+ * allocated, no link changes and propertyCount stays as it is, so a count at
+ * INT32_MAX does not stop it. Appending allocates one block, as
+ * iniPropertyInsert() does.
+ *
+ * Result: 1 when the value was set or the property appended. 0 for a NULL
+ * handle, no current section or a NULL name, and, when a property would be
+ * appended, for a current section whose propertyCount stands at INT32_MAX or
+ * an empty heap; then nothing was allocated and the handle, its sections and
+ * their properties, currentProperty included, are exactly as before.
+ */
+INISTORE_API int iniPropertySet(iniFile *ini, const char *name, const char *value);
+
+/*
+ * iniPropertyRemove: unlinks the handle's current property from the handle's
+ * current section and frees it; the property that followed it, or NULL when
+ * it was the last, becomes the current property, so that a loop can remove
+ * every property it meets. Pointers to the removed property are invalid
+ * afterwards.
+ *
+ *   ini  the handle; NULL is refused, and so is a handle whose currentSection
+ *        or currentProperty is NULL, or whose currentProperty is not in the
+ *        list of its currentSection (the fields are public; the list is
+ *        walked to make sure, so the call takes time linear in the length of
+ *        the section). As for iniPropertyInsert(), currentSection itself is
+ *        not looked for in the handle's list: pointed at another handle's
+ *        section, the call removes from that section.
+ *
+ * Result: 1 when the property was removed. 0 for a NULL handle, no current
+ * section, no current property or a current property of another list; then
+ * nothing was freed and the handle, its sections and their properties are
+ * exactly as before.
+ */
+INISTORE_API int iniPropertyRemove(iniFile *ini);
+
+/*
+ * iniSectionRemove: unlinks the handle's current section from the handle's
+ * list and frees it with all its properties; currentSection and
+ * currentProperty become NULL. Pointers to the removed records are invalid
+ * afterwards.
+ *
+ *   ini  the handle; NULL is refused, and so is a handle whose currentSection
+ *        is NULL or is not in the handle's list (it may have been pointed at
+ *        another handle's section; the list is walked to make sure, so the
+ *        call takes time linear in the number of sections, besides the
+ *        properties freed).
+ *
+ * Result: 1 when the section was removed. 0 for a NULL handle, no current
+ * section or a current section of another list; then nothing was freed and
+ * every handle, section and property is exactly as before.
+ */
+INISTORE_API int iniSectionRemove(iniFile *ini);
+
+/* ==== 2. Reading ========================================================= */
+
+/* ---- Reading a text or a file into the store ---------------------------- */
 
 /*
  * The report of a read, filled by iniFileParse() and iniFileRead() when the
@@ -184,6 +317,25 @@ enum {
  * the first property of that section. */
 #define INI_READ_COMMENTS 1
 
+/* Flag of iniTextScan(), iniFileParse() and iniFileRead(): a line that is no
+ * comment, no header and holds no `=` is a name without a value, as in
+ * MySQL's option files (`skip-name-resolve`), instead of INI_FAULT_NO_EQUALS.
+ * The store keeps it as a property with an empty value, which
+ * iniFileFormat() then writes as `name=`. */
+#define INI_READ_BARE_NAMES 2
+
+/* Flag of iniTextScan() only (iniFileParse() and iniFileRead() refuse it):
+ * a line indented deeper than the property line it follows, with no blank
+ * line between, continues that property's value, as in Python's
+ * configparser. The depth of a line is the count of white-space bytes before
+ * its first other byte: a tab counts one, like a space. A comment line and a
+ * header stay what they are however deep they stand, and end the
+ * continuation, as a blank line does. A header, a comment and a bare name
+ * take no continuation: a deeper line after them is an ordinary line. The
+ * property's value is its lines' parts joined by LF, the property line's own
+ * value first even when it is empty. docs/format.md has the rule. */
+#define INI_READ_CONTINUATIONS 4
+
 /*
  * iniFileParse: reads an INI text into a new handle, as docs/format.md
  * ("Reading") describes it. In short: a UTF-8 byte order mark at the very
@@ -200,8 +352,8 @@ enum {
  * that is no fault, but it is counted in the report. Afterwards the current
  * section is the last section and the current property the last property of
  * that section (NULL when it has none); both are NULL for a text without
- * sections or properties. No buffer as long as a line is ever taken: beyond
- * the handle the read uses a fixed amount of stack.
+ * sections or properties. The text is read in place: nothing is allocated
+ * beyond the handle and its records.
  *
  *   text    the text, only read: exactly `length` bytes of it, never one past
  *           them. It need not be terminated and may hold any byte; a NUL is a
@@ -231,14 +383,18 @@ INISTORE_API iniFile *iniFileParse(const char *text, size_t length, int flags,
 
 /*
  * iniFileRead: reads the file at a path into a new handle, exactly as
- * iniFileParse() reads a text holding the file's bytes. The file is read from
- * its start to its end in blocks of a fixed size, so it may be of any size and
- * need not be a regular file: pipes, terminals and other streams are read up
- * to their end of file. The read stops at the first fault of the text,
- * without reading on: `iniFileRead("/dev/zero", 0, &report)` ends at once
- * with INI_FAULT_NUL on line 1. Reads interrupted by a signal are made again.
- * The file is closed before the call returns. Takes one block of 64 KiB from
- * the heap for the reads, given back before the call returns.
+ * iniFileParse() reads a text holding the file's bytes. The file is read with
+ * read() from its start to its end, and each line goes into the handle once
+ * it has been read whole, so the file may be of any size and need not be a
+ * regular file: pipes, terminals and other streams are read up to their end
+ * of file. The read stops at the first fault of the text, without reading
+ * on: `iniFileRead("/dev/zero", 0, &report)` ends at once with INI_FAULT_NUL
+ * on line 1. Reads interrupted by a signal are made again. A file that
+ * another program shortens while it is read gives the text read up to its
+ * new end (or the fault of a line cut there), never a signal. Beyond the
+ * handle, the read takes memory for the lines not yet ended, never much more
+ * than the file's size, and gives it back before the call returns; the file
+ * is closed before the call returns.
  *
  *   path    the file's path, only read; NULL is refused.
  *   flags   as for iniFileParse().
@@ -252,26 +408,159 @@ INISTORE_API iniFile *iniFileParse(const char *text, size_t length, int flags,
  */
 INISTORE_API iniFile *iniFileRead(const char *path, int flags, iniReadReport *report);
 
-/* ---- Scanning ----------------------------------------------------------- */
+/*
+ * iniFaultText: the reason of an INI_FAULT_ value as a short English text, as
+ * strerror() gives errno's: "property line without '='" for
+ * INI_FAULT_NO_EQUALS, "no fault" for INI_FAULT_NONE, and "unknown fault" for
+ * a value that is none of them.
+ *
+ * Result: a terminated text in static storage, never NULL, never to be
+ * written or freed.
+ */
+INISTORE_API const char *iniFaultText(int fault);
 
-/* Flag of iniTextScan(), iniFileParse() and iniFileRead(): a line that is no
- * comment, no header and holds no `=` is a name without a value, as in
- * MySQL's option files (`skip-name-resolve`), instead of INI_FAULT_NO_EQUALS.
- * The store keeps it as a property with an empty value, which
- * iniFileFormat() then writes as `name=`. */
-#define INI_READ_BARE_NAMES 2
+/* ==== 3. Looking up ====================================================== */
 
-/* Flag of iniTextScan() only (iniFileParse() and iniFileRead() refuse it):
- * a line indented deeper than the property line it follows, with no blank
- * line between, continues that property's value, as in Python's
- * configparser. The depth of a line is the count of white-space bytes before
- * its first other byte: a tab counts one, like a space. A comment line and a
- * header stay what they are however deep they stand, and end the
- * continuation, as a blank line does. A header, a comment and a bare name
- * take no continuation: a deeper line after them is an ordinary line. The
- * property's value is its lines' parts joined by LF, the property line's own
- * value first even when it is empty. docs/format.md has the rule. */
-#define INI_READ_CONTINUATIONS 4
+/* ---- Looking up values in the store ------------------------------------- */
+
+/*
+ * Readers of INI files take a value as the last of its name in any section of
+ * its name: sections that share a name are one section spread over the file,
+ * and a name given again overrides the one before it. The routines below
+ * answer so. Names are matched as the find routines match them (trimmed, at
+ * most INI_TEXT_MAX characters, ASCII case-insensitively). They differ from
+ * iniSectionFind() and iniPropertyFind(), which find the first section and in
+ * it the first property, and which move the handle's current pointers: these
+ * only read, so any number of threads may look up at once in a handle, or an
+ * index, that no thread changes. None of them sets errno on success.
+ */
+
+/*
+ * iniFileLookup: the last property with the given name in any section with
+ * the given name, found by walking the sections from the last one back and,
+ * in each section of that name, its properties from the last one back. Takes
+ * time linear in the number of sections and the properties of the sections of
+ * that name; an index (iniIndexCreate()) answers in constant expected time.
+ *
+ *   ini      the handle, only read: current pointers and counts included,
+ *            nothing is written; NULL gives NULL.
+ *   section  the section's name, only read and matched as above; NULL gives
+ *            NULL.
+ *   name     the property's name, likewise; NULL gives NULL.
+ *
+ * Result: the property, which belongs to the handle (its value is the text
+ * that readers take) and stays valid until it is removed or the handle is
+ * released; NULL when there is none or for a NULL argument. errno is left
+ * alone.
+ */
+INISTORE_API const iniProperty *iniFileLookup(const iniFile *ini, const char *section,
+                                              const char *name);
+
+/* An index of a handle's properties for iniIndexFind(); opaque. */
+typedef struct iniIndex iniIndex;
+
+/*
+ * iniIndexCreate: an index of every property of the handle, which answers
+ * iniIndexFind() exactly as iniFileLookup() answers on the handle, in
+ * constant expected time. It is a snapshot: it holds pointers to the handle's
+ * sections and properties, and stays valid until the handle changes. After
+ * any insert, set, removal or release on the handle (or a write to its
+ * records), the index must no longer be used, only released, and a new one
+ * made when wanted. Its hash (SipHash-1-3) is keyed for each index from the
+ * random bytes that the kernel gives the process (AT_RANDOM, or getrandom()),
+ * the index's address and a clock, so that a file written to make its names
+ * collide cannot make look-ups walk.
+ *
+ *   ini  the handle, only read: its sections from lastSection back, by
+ *        their prev links, and their properties from lastProperty back, the
+ *        records and the order that iniFileLookup() walks, so that both give
+ *        the same property by one rule; NULL is refused. Takes time linear
+ *        in the number of properties.
+ *
+ * The index is one block from malloc() of about five words per property
+ * (a table at most half full, and two pointers for each name), owned by the
+ * caller until iniIndexRelease(); it does not own the handle, which must
+ * outlive it.
+ *
+ * Result: the index; NULL with errno EINVAL for a NULL handle or one whose
+ * propertyCount fields add up to fewer properties than its lists hold (or
+ * more than the index can count), ENOMEM when the heap gives nothing; then
+ * nothing was allocated.
+ */
+INISTORE_API iniIndex *iniIndexCreate(const iniFile *ini);
+
+/*
+ * iniIndexFind: the property that iniFileLookup() would give on the handle
+ * when the index was made, in constant expected time. Reads only the index and
+ * the handle's records (never the handle itself), so any number of threads
+ * may look up at once in one index while no one changes the handle.
+ *
+ *   index    the index, only read; NULL gives NULL.
+ *   section  the section's name, only read and matched as above; NULL gives
+ *            NULL.
+ *   name     the property's name, likewise; NULL gives NULL.
+ *
+ * Result: the property, owned by the handle; NULL when there is none or for
+ * a NULL argument. errno is left alone.
+ */
+INISTORE_API const iniProperty *iniIndexFind(const iniIndex *index, const char *section,
+                                             const char *name);
+
+/*
+ * iniIndexRelease: gives the index back to the heap with free(); the handle is
+ * not touched, and may have changed or been released already.
+ *
+ *   index  the index; NULL is refused.
+ *
+ * Result: 1 when the index was released; 0 for NULL.
+ */
+INISTORE_API int iniIndexRelease(iniIndex *index);
+
+/*
+ * Typed values. Each reads a value text, such as iniFileLookup(...)->value,
+ * whole: the text must be exactly the form described, with nothing around it,
+ * white space included (values read from a file are trimmed already). Each
+ * gives 1 with the result stored, or 0 with errno set and the result left
+ * alone. A NULL text or result is refused with EINVAL.
+ */
+
+/*
+ * iniValueLong: an optional sign ('+' or '-') and one or more decimal digits,
+ * always read as decimal: "010" is ten, "0x10" is refused.
+ *
+ * Result: 1 with *number set; 0 with errno EINVAL for any other text (the
+ * empty one, a sign alone, white space, a point, a second sign), ERANGE for a
+ * number below LLONG_MIN or above LLONG_MAX.
+ */
+INISTORE_API int iniValueLong(const char *text, long long *number);
+
+/*
+ * iniValueDouble: a decimal number: an optional sign, digits with an optional
+ * point (at least one digit before or after it), then optionally 'e' or 'E',
+ * an optional sign and digits, read as strtod() reads it in the C locale,
+ * rounded correctly, whatever the process's or the thread's locale: "1.5" is
+ * 1.5 under a locale whose decimal point is a comma, and "1,5" is refused.
+ * Infinities, NaN and hexadecimal forms are refused. A number too small for a
+ * normal double gives the nearest double (a subnormal or a zero of its sign),
+ * as strtod() does, and is no refusal.
+ *
+ * Result: 1 with *number set; 0 with errno EINVAL for any other text, ERANGE
+ * when the number's magnitude is beyond DBL_MAX, ENOMEM when the C library
+ * could not make its C locale.
+ */
+INISTORE_API int iniValueDouble(const char *text, double *number);
+
+/*
+ * iniValueBool: "true", "yes", "on" and "1" give 1; "false", "no", "off" and
+ * "0" give 0; letters compared ASCII case-insensitively ("Yes", "OFF").
+ *
+ * Result: 1 with *truth set to 1 or 0; 0 with errno EINVAL for any other text.
+ */
+INISTORE_API int iniValueBool(const char *text, int *truth);
+
+/* ==== 4. The text layer ================================================== */
+
+/* ---- Scanning texts ----------------------------------------------------- */
 
 /* What a line is, in iniLine.kind. */
 enum {
@@ -397,6 +686,123 @@ INISTORE_API int iniTextScan(const char *text, size_t length, int flags,
                              int (*handler)(const iniLine *line, void *context), void *context,
                              iniReadReport *report);
 
+/* ---- Looking up in texts and checking texts ----------------------------- */
+
+/* Flag of iniTextLookup() only: every occurrence, not only the last. */
+#define INI_LOOKUP_EVERY 256
+
+/*
+ * iniTextLookup: looks up in a text in memory as readers of the dialect look
+ * up, and hands the lines found to a handler, as iniTextScan() hands lines.
+ * The sections of one name are one section spread over the text, a name
+ * given again overrides the one before it, and the empty section name means
+ * the lines before the first header (and the sections headed `[]`). Section
+ * names and names are matched as the text edits match them (ASCII
+ * case-insensitively, the caller's text trimmed of white space, whole: never
+ * cut to INI_TEXT_MAX). An occurrence of a name is a property line or a name
+ * without a value (INI_READ_BARE_NAMES) of that name in a section of that
+ * name; its lines are its own line and, with INI_READ_CONTINUATIONS, the
+ * continuation lines after it. A comment, a header, or a name that no line
+ * can hold (see iniTextCheck()) is never an occurrence: such a name is simply
+ * not found.
+ *
+ * The text is scanned whole first: nothing is handed over when it has a
+ * fault anywhere. Then the handler is called:
+ *   - section and name given: with the lines of the occurrence that readers
+ *     take, the last one of the text; with INI_LOOKUP_EVERY, with the lines of
+ *     every occurrence, in the text's order.
+ *   - section given, name NULL: for each name of those sections once, in the
+ *     order the names first appear, with the lines of its last occurrence; in
+ *     these records `name` is the name as first spelt, in the line of its
+ *     first occurrence (`B = 3` after `b = 1` is handed as b, with 3).
+ *   - section and name NULL: with the first header line of each section
+ *     name, in the order the names first appear ("[]" included; the lines
+ *     before the first header have no header and are not handed).
+ * The records are those iniTextScan() would give, line numbers and sections
+ * included.
+ *
+ *   text     the text, only read, as for iniTextScan(); NULL only with a
+ *            length of 0.
+ *   length   the number of bytes of text.
+ *   flags    the flags of iniTextScan(), which reads the text with them, and
+ *            INI_LOOKUP_EVERY (with a name only); any other bit is refused.
+ *   section  the section's name, only read up to its terminator; NULL for
+ *            the listing of section names.
+ *   name     the property's name, likewise; NULL for the listing of the
+ *            section's names. A name without a section is refused.
+ *   handler  called with each line as described; returning 0 stops there.
+ *            NULL to learn only whether there is something to hand.
+ *   context  handed to the handler as it is; may be NULL.
+ *   report   filled as iniTextScan() fills it for the whole text, the line of
+ *            a handler's stop and INI_FAULT_INVALID or INI_FAULT_NO_MEMORY
+ *            (line 0) aside; NULL when not wanted.
+ *
+ * The look-up of a name takes no memory; a listing takes blocks from the heap
+ * for one record per distinct name, given back before the call returns. The
+ * text is scanned once whole, and the lines handed over once more (the whole
+ * text again with INI_LOOKUP_EVERY).
+ *
+ * Result: 1 when the lines were handed over: the occurrence was found, the
+ * section of the listing is in the text (a header of it, or for the empty
+ * name a property before the first header), or for the listing of section
+ * names always. 0 with errno otherwise:
+ *   - ENOENT when there is no such occurrence, or no such section;
+ *   - EBADMSG for a fault of the text, as iniTextScan() reports it;
+ *   - ECANCELED when the handler returned 0; the report's line is that line's;
+ *   - EINVAL for a NULL text with a length above 0, a name without a section
+ *     or a flag not known, before anything is read;
+ *   - ENOMEM when the heap gives nothing (listings only).
+ */
+INISTORE_API int iniTextLookup(const char *text, size_t length, int flags, const char *section,
+                               const char *name, int (*handler)(const iniLine *line, void *context),
+                               void *context, iniReadReport *report);
+
+/* The part of a line a text is to be, for iniTextCheck(). */
+enum { INI_PART_SECTION, INI_PART_NAME, INI_PART_VALUE };
+
+/* Why a text cannot stand as that part, from iniTextCheck(). */
+enum {
+  INI_CHECK_FITS,          /* it can: it reads back the same */
+  INI_CHECK_LINE_END,      /* it holds a LF, which would end the line */
+  INI_CHECK_NUL,           /* it holds a NUL byte, a fault of the line */
+  INI_CHECK_SPACE,         /* it begins or ends with white space, which a reader
+                              trims away */
+  INI_CHECK_HEADER_START,  /* a name beginning with `[`: the line would read as a
+                              header */
+  INI_CHECK_COMMENT_START, /* a name beginning with `;` or `#`: the line would
+                              read as a comment */
+  INI_CHECK_SECTION_END,   /* a section name holding `]`, which would end it */
+  INI_CHECK_SEPARATOR,     /* a name holding `=`, where the name would end */
+  INI_CHECK_RESERVED       /* another byte that the dialect gives a meaning there
+                              (none in the dialect of docs/format.md) */
+};
+
+/*
+ * iniTextCheck: whether a text, exactly as it stands, can be written as a
+ * section name, a name or a value in a line of the dialect that iniTextScan()
+ * reads with these flags, and read back the same; and why not. This is the
+ * rule by which the text edits refuse a section, name or value (they check
+ * it once trimmed, and refuse a LF anywhere in what the caller gave) and by
+ * which iniFileFormat() refuses a handle. A name that begins with `;` or `#`
+ * is no name but a comment: iniFileFormat() writes a kept comment (such a
+ * name with an empty value) as its name alone, which this check does not
+ * cover.
+ *
+ *   part    INI_PART_SECTION, INI_PART_NAME or INI_PART_VALUE.
+ *   text    the text, only read: exactly `length` bytes, which need not be
+ *           terminated; NULL only with a length of 0. The empty text fits
+ *           every part.
+ *   length  the number of bytes of text.
+ *   flags   the flags of iniTextScan(); any other bit is refused.
+ *
+ * Result: INI_CHECK_FITS (0) when the text can be written so; otherwise the
+ * first of the INI_CHECK_ reasons that holds, in the order they are listed
+ * above (a LF anywhere first, a first byte before a byte further on). -1 with
+ * errno EINVAL for a part not known, a NULL text with a length above 0 or a
+ * flag not known. errno is left alone otherwise.
+ */
+INISTORE_API int iniTextCheck(int part, const char *text, size_t length, int flags);
+
 /* ---- Editing texts ------------------------------------------------------ */
 
 /*
@@ -419,8 +825,9 @@ INISTORE_API int iniTextScan(const char *text, size_t length, int flags,
  * a length of 0. Section, name and value are only read, up to their
  * terminators, and trimmed as the insert routines trim them. Each is refused
  * (EINVAL) when the text could not hold it as given: any of them holding a
- * LF; a section name holding `]`; a name beginning with `[`, `;` or `#` or
- * holding `=`. flags are handed to iniTextScan() as they are (a command
+ * LF anywhere, or, once trimmed, not fitting its part as iniTextCheck()
+ * judges it: a section name holding `]`; a name beginning with `[`, `;` or
+ * `#` or holding `=`. flags are handed to iniTextScan() as they are (a command
  * passes INI_READ_COMMENTS | INI_READ_BARE_NAMES | INI_READ_CONTINUATIONS).
  * newLength receives the result's length, terminator excluded; NULL when not
  * wanted. report is filled as iniTextScan() fills it, and with
@@ -509,7 +916,9 @@ INISTORE_API char *iniTextSet(const char *text, size_t length, int flags, const 
 INISTORE_API char *iniTextRemove(const char *text, size_t length, int flags, const char *section,
                                  const char *name, size_t *newLength, iniReadReport *report);
 
-/* ---- Writing ------------------------------------------------------------ */
+/* ==== 5. Saving ========================================================== */
+
+/* ---- Writing the store or bytes to a file ------------------------------- */
 
 /*
  * iniFileFormat: the handle's text, as docs/format.md describes it: each
@@ -541,7 +950,8 @@ INISTORE_API char *iniTextRemove(const char *text, size_t length, int flags, con
  * INI_READ_COMMENTS gives the same sections and properties, in the same
  * order, with the same names and values, and reports no cut text. A handle
  * that could not come back so is refused whole, for any of these, each for
- * the reason given:
+ * the reason given (the rules of iniTextCheck(), and the kept comments and
+ * byte order mark that it leaves to the formatter):
  *   - a name or value with no terminator within its INI_TEXT_MAX + 1 bytes
  *     (the records are public and may have been written directly);
  *   - a name or value that holds a LF (it would end the line), or begins or
@@ -873,267 +1283,6 @@ INISTORE_API void iniEditCancel(iniEdit *edit);
  * NULL is accepted and does nothing. errno is kept.
  */
 INISTORE_API void iniEditRelease(iniEdit *edit);
-
-/* ---- Finding and editing ------------------------------------------------ */
-
-/*
- * Names are looked up as they are stored. Of the name given, at most
- * INI_TEXT_MAX characters are read, never past its terminator, and white
- * space is left off both ends as by iniAllTrim(), without writing to the
- * caller's text; what remains is compared with each stored name ASCII
- * case-insensitively: A to Z equal a to z, every other byte, 0x80 to 0xFF
- * included, equals only itself, whatever the locale. So " Port " finds a
- * property stored as "port", and a name of more than INI_TEXT_MAX characters
- * finds the one that an insert of it stored cut. Lists are walked from their
- * first record: the first match wins, and a look-up takes time linear in the
- * length of the list. None of these routines sets errno itself; where
- * iniPropertySet() appends a property, malloc() may.
- */
-
-/*
- * iniSectionFind: makes the handle's first section with the given name its
- * current section; the handle's current property becomes NULL.
- *
- *   ini   the handle; NULL is refused.
- *   name  the name looked for, only read and matched as described above;
- *         NULL is refused.
- *
- * Result: 1 when a section was found. 0 for a NULL handle, a NULL name or no
- * section of that name; then the handle, currentSection and currentProperty
- * included, is exactly as before.
- */
-INISTORE_API int iniSectionFind(iniFile *ini, const char *name);
-
-/*
- * iniPropertyFind: makes the first property with the given name in the
- * handle's current section the handle's current property. Other sections are
- * not looked at, and the current section stays as it is.
- *
- *   ini   the handle; NULL is refused, and so is a handle whose
- *         currentSection is NULL.
- *   name  the name looked for, only read and matched as described above;
- *         NULL is refused.
- *
- * Result: 1 when a property was found. 0 for a NULL handle, no current
- * section, a NULL name or no property of that name in the current section;
- * then the handle, currentProperty included, is exactly as before.
- */
-INISTORE_API int iniPropertyFind(iniFile *ini, const char *name);
-
-/*
- * iniPropertySet: gives the first property with the given name in the
- * handle's current section a new value and makes it the handle's current
- * property; when the section has no property of that name, appends one as
- * iniPropertyInsert() does.
- *
- *   ini    the handle; NULL is refused, and so is a handle whose
- *          currentSection is NULL.
- *   name   the name, only read and matched as described above; NULL is
- *          refused. A property found keeps its stored name as it was spelt;
- *          an appended one stores name as iniPropertyInsert() does.
- *   value  the new value, only read; at most INI_TEXT_MAX characters of it
- *          are kept and trimmed as by iniAllTrim(). NULL is stored as an empty
- *          value. It may point into any name or value field of the handle's
- *          records, the field it replaces included.
- *
- * A property found is changed in place, in its own field: nothing is
- * allocated, no link changes and propertyCount stays as it is, so a count at
- * INT32_MAX does not stop it. Appending allocates one block, as
- * iniPropertyInsert() does.
- *
- * Result: 1 when the value was set or the property appended. 0 for a NULL
- * handle, no current section or a NULL name, and, when a property would be
- * appended, for a current section whose propertyCount stands at INT32_MAX or
- * an empty heap; then nothing was allocated and the handle, its sections and
- * their properties, currentProperty included, are exactly as before.
- */
-INISTORE_API int iniPropertySet(iniFile *ini, const char *name, const char *value);
-
-/*
- * iniPropertyRemove: unlinks the handle's current property from the handle's
- * current section and frees it; the property that followed it, or NULL when
- * it was the last, becomes the current property, so that a loop can remove
- * every property it meets. Pointers to the removed property are invalid
- * afterwards.
- *
- *   ini  the handle; NULL is refused, and so is a handle whose currentSection
- *        or currentProperty is NULL, or whose currentProperty is not in the
- *        list of its currentSection (the fields are public; the list is
- *        walked to make sure, so the call takes time linear in the length of
- *        the section). As for iniPropertyInsert(), currentSection itself is
- *        not looked for in the handle's list: pointed at another handle's
- *        section, the call removes from that section.
- *
- * Result: 1 when the property was removed. 0 for a NULL handle, no current
- * section, no current property or a current property of another list; then
- * nothing was freed and the handle, its sections and their properties are
- * exactly as before.
- */
-INISTORE_API int iniPropertyRemove(iniFile *ini);
-
-/*
- * iniSectionRemove: unlinks the handle's current section from the handle's
- * list and frees it with all its properties; currentSection and
- * currentProperty become NULL. Pointers to the removed records are invalid
- * afterwards.
- *
- *   ini  the handle; NULL is refused, and so is a handle whose currentSection
- *        is NULL or is not in the handle's list (it may have been pointed at
- *        another handle's section; the list is walked to make sure, so the
- *        call takes time linear in the number of sections, besides the
- *        properties freed).
- *
- * Result: 1 when the section was removed. 0 for a NULL handle, no current
- * section or a current section of another list; then nothing was freed and
- * every handle, section and property is exactly as before.
- */
-INISTORE_API int iniSectionRemove(iniFile *ini);
-
-/* ---- Looking up values -------------------------------------------------- */
-
-/*
- * Readers of INI files take a value as the last of its name in any section of
- * its name: sections that share a name are one section spread over the file,
- * and a name given again overrides the one before it. The routines below
- * answer so. Names are matched as the find routines match them (trimmed, at
- * most INI_TEXT_MAX characters, ASCII case-insensitively). They differ from
- * iniSectionFind() and iniPropertyFind(), which find the first section and in
- * it the first property, and which move the handle's current pointers: these
- * only read, so any number of threads may look up at once in a handle, or an
- * index, that no thread changes. None of them sets errno on success.
- */
-
-/*
- * iniFileLookup: the last property with the given name in any section with
- * the given name, found by walking the sections from the last one back and,
- * in each section of that name, its properties from the last one back. Takes
- * time linear in the number of sections and the properties of the sections of
- * that name; an index (iniIndexCreate()) answers in constant expected time.
- *
- *   ini      the handle, only read: current pointers and counts included,
- *            nothing is written; NULL gives NULL.
- *   section  the section's name, only read and matched as above; NULL gives
- *            NULL.
- *   name     the property's name, likewise; NULL gives NULL.
- *
- * Result: the property, which belongs to the handle (its value is the text
- * that readers take) and stays valid until it is removed or the handle is
- * released; NULL when there is none or for a NULL argument. errno is left
- * alone.
- */
-INISTORE_API const iniProperty *iniFileLookup(const iniFile *ini, const char *section,
-                                              const char *name);
-
-/* An index of a handle's properties for iniIndexFind(); opaque. */
-typedef struct iniIndex iniIndex;
-
-/*
- * iniIndexCreate: an index of every property of the handle, which answers
- * iniIndexFind() exactly as iniFileLookup() answers on the handle, in
- * constant expected time. It is a snapshot: it holds pointers to the handle's
- * sections and properties, and stays valid until the handle changes. After
- * any insert, set, removal or release on the handle (or a write to its
- * records), the index must no longer be used, only released, and a new one
- * made when wanted. Its hash (SipHash-1-3) is keyed for each index from the
- * random bytes that the kernel gives the process (AT_RANDOM, or getrandom()),
- * the index's address and a clock, so that a file written to make its names
- * collide cannot make look-ups walk.
- *
- *   ini  the handle, only read: its sections from firstSection on, by their
- *        next links, and their properties from firstProperty on; NULL is
- *        refused. Takes time linear in the number of properties.
- *
- * The index is one block from malloc() of about five words per property
- * (a table at most half full, and two pointers for each name), owned by the
- * caller until iniIndexRelease(); it does not own the handle, which must
- * outlive it.
- *
- * Result: the index; NULL with errno EINVAL for a NULL handle or one whose
- * propertyCount fields add up to fewer properties than its lists hold (or
- * more than the index can count), ENOMEM when the heap gives nothing; then
- * nothing was allocated.
- */
-INISTORE_API iniIndex *iniIndexCreate(const iniFile *ini);
-
-/*
- * iniIndexFind: the property that iniFileLookup() would give on the handle
- * when the index was made, in constant expected time. Reads only the index and
- * the handle's records (never the handle itself), so any number of threads
- * may look up at once in one index while no one changes the handle.
- *
- *   index    the index, only read; NULL gives NULL.
- *   section  the section's name, only read and matched as above; NULL gives
- *            NULL.
- *   name     the property's name, likewise; NULL gives NULL.
- *
- * Result: the property, owned by the handle; NULL when there is none or for
- * a NULL argument. errno is left alone.
- */
-INISTORE_API const iniProperty *iniIndexFind(const iniIndex *index, const char *section,
-                                             const char *name);
-
-/*
- * iniIndexRelease: gives the index back to the heap with free(); the handle is
- * not touched, and may have changed or been released already.
- *
- *   index  the index; NULL is refused.
- *
- * Result: 1 when the index was released; 0 for NULL.
- */
-INISTORE_API int iniIndexRelease(iniIndex *index);
-
-/*
- * Typed values. Each reads a value text, such as iniFileLookup(...)->value,
- * whole: the text must be exactly the form described, with nothing around it,
- * white space included (values read from a file are trimmed already). Each
- * gives 1 with the result stored, or 0 with errno set and the result left
- * alone. A NULL text or result is refused with EINVAL.
- */
-
-/*
- * iniValueLong: an optional sign ('+' or '-') and one or more decimal digits,
- * always read as decimal: "010" is ten, "0x10" is refused.
- *
- * Result: 1 with *number set; 0 with errno EINVAL for any other text (the
- * empty one, a sign alone, white space, a point, a second sign), ERANGE for a
- * number below LLONG_MIN or above LLONG_MAX.
- */
-INISTORE_API int iniValueLong(const char *text, long long *number);
-
-/*
- * iniValueDouble: a decimal number: an optional sign, digits with an optional
- * point (at least one digit before or after it), then optionally 'e' or 'E',
- * an optional sign and digits, read as strtod() reads it in the C locale,
- * rounded correctly, whatever the process's or the thread's locale: "1.5" is
- * 1.5 under a locale whose decimal point is a comma, and "1,5" is refused.
- * Infinities, NaN and hexadecimal forms are refused. A number too small for a
- * normal double gives the nearest double (a subnormal or a zero of its sign),
- * as strtod() does, and is no refusal.
- *
- * Result: 1 with *number set; 0 with errno EINVAL for any other text, ERANGE
- * when the number's magnitude is beyond DBL_MAX, ENOMEM when the C library
- * could not make its C locale.
- */
-INISTORE_API int iniValueDouble(const char *text, double *number);
-
-/*
- * iniValueBool: "true", "yes", "on" and "1" give 1; "false", "no", "off" and
- * "0" give 0; letters compared ASCII case-insensitively ("Yes", "OFF").
- *
- * Result: 1 with *truth set to 1 or 0; 0 with errno EINVAL for any other text.
- */
-INISTORE_API int iniValueBool(const char *text, int *truth);
-
-/*
- * iniFaultText: the reason of an INI_FAULT_ value as a short English text, as
- * strerror() gives errno's: "property line without '='" for
- * INI_FAULT_NO_EQUALS, "no fault" for INI_FAULT_NONE, and "unknown fault" for
- * a value that is none of them.
- *
- * Result: a terminated text in static storage, never NULL, never to be
- * written or freed.
- */
-INISTORE_API const char *iniFaultText(int fault);
 
 #ifdef __cplusplus
 }

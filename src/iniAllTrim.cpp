@@ -3,6 +3,8 @@
 #include "iniText.h"
 #include "inistore.h"
 
+using inistore::detail::iniIsSpace;
+
 extern "C" int iniAllTrim(char *text) {
   if (text == nullptr) {
     return 0;

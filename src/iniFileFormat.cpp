@@ -6,6 +6,10 @@
 #include "iniFormat.h"
 #include "inistore.h"
 
+using inistore::detail::IniFormatEnd;
+using inistore::detail::iniFormatWalk;
+using inistore::detail::kIniFormatRoom;
+
 // The text is gathered in one block that grows as the walk needs it. It
 // starts at kFirstSize bytes; when it is full, it grows to what the rest of
 // the section would take at the mean length of the lines so far, going by

@@ -1,9 +1,10 @@
 #include "iniName.h"
+#include "iniTaken.h"
 #include "inistore.h"
 
-// Walked from the end: the first match met is the last in the file.
 extern "C" const iniProperty *iniFileLookup(const iniFile *ini, const char *section,
                                             const char *name) {
+  using namespace inistore::detail;
   if (ini == nullptr || section == nullptr || name == nullptr) {
     return nullptr;
   }
@@ -11,15 +12,15 @@ extern "C" const iniProperty *iniFileLookup(const iniFile *ini, const char *sect
   iniNameKey nameKey;
   iniNameKeyOf(sectionKey, iniTextSliceOf(section));
   iniNameKeyOf(nameKey, iniTextSliceOf(name));
-  for (const iniSection *s = ini->lastSection; s != nullptr; s = s->prev) {
-    if (!iniNameMatches(s->name, sectionKey)) {
-      continue;
-    }
-    for (const iniProperty *p = s->lastProperty; p != nullptr; p = p->prev) {
-      if (iniNameMatches(p->name, nameKey)) {
-        return p;
-      }
-    }
-  }
-  return nullptr;
+  const iniProperty *taken = nullptr;
+  walkAsReadersWeigh(
+      ini, [&](const iniSection *s) { return iniNameMatches(s->name, sectionKey); },
+      [&](const iniSection *, const iniProperty *p) {
+        if (!iniNameMatches(p->name, nameKey)) {
+          return true;
+        }
+        taken = p;
+        return false;
+      });
+  return taken;
 }

@@ -1,22 +1,36 @@
 #include <cerrno>
 
-#include "iniReader.h"
+#include "iniFileBuild.h"
+#include "iniLexer.h"
+#include "iniScan.h"
 #include "inistore.h"
 
 extern "C" iniFile *iniFileParse(const char *text, size_t length, int flags,
                                  iniReadReport *report) {
-  if ((text == nullptr && length > 0) ||
-      (flags & ~(INI_READ_COMMENTS | INI_READ_BARE_NAMES)) != 0) {
-    return iniReaderRefuse(report, INI_FAULT_INVALID, EINVAL);
+  using namespace inistore::detail;
+  if ((text == nullptr && length > 0) || (flags & ~kBuildFlags) != 0) {
+    return buildRefuse(report, INI_FAULT_INVALID, EINVAL);
   }
   iniFile *ini = iniFileCreate();
   if (ini == nullptr) {
-    return iniReaderRefuse(report, INI_FAULT_NO_MEMORY, ENOMEM);
+    return buildRefuse(report, INI_FAULT_NO_MEMORY, ENOMEM);
   }
-  iniReader reader;
-  iniReaderBegin(&reader, ini, flags);
-  if (length == 0 || iniReaderFeed(&reader, text, length) != 0) {
-    iniReaderEnd(&reader);
+  Scan scan;
+  const char *start = text + byteOrderMarkLength(dialectOf(flags), text, length);
+  scanBegin(&scan, flags, start);
+  FileBuilder builder{ini, (flags & INI_READ_COMMENTS) != 0, false};
+  int fault = INI_FAULT_NONE;
+  const char *rest = nullptr;
+  const ScanEnd ended = withRowOf(flags, [&](auto row) {
+    return scanLines<decltype(row)::dialect>(&scan, start, text + length, true, builder, &fault,
+                                             &rest);
+  });
+  std::size_t line = scan.lexer.number;
+  if (ended == ScanEnd::stopped) {
+    fault = INI_FAULT_NO_MEMORY;
+    line = 0;
+  } else if (ended != ScanEnd::fault) {
+    line = 0;
   }
-  return iniReaderResult(&reader, report);
+  return buildResult(ini, fault, line, scan, report);
 }

@@ -1,16 +1,21 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
-#include "iniReader.h"
+#include "iniFileBuild.h"
+#include "iniLexer.h"
+#include "iniScan.h"
+#include "iniSearch.h"
 #include "inistore.h"
 
-// The text is read in blocks of this size, whatever the length of its lines.
-static constexpr std::size_t kBlockSize = 65536;
+namespace {
 
-static int openForReading(const char *path) {
+int openForReading(const char *path) {
   int descriptor = -1;
   do {
     descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -18,53 +23,51 @@ static int openForReading(const char *path) {
   return descriptor;
 }
 
-// Feeds the file to the reader up to its end or the first fault; a failed
-// read() becomes INI_FAULT_IO with its errno left in place.
-static void readAll(iniReader *reader, int descriptor, char *block) {
-  for (;;) {
-    const ssize_t count = read(descriptor, block, kBlockSize);
-    if (count < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      iniReaderFail(reader, INI_FAULT_IO, 0);
-      return;
-    }
-    if (count == 0) {
-      iniReaderEnd(reader);
-      return;
-    }
-    if (iniReaderFeed(reader, block, static_cast<std::size_t>(count)) == 0) {
-      return;
-    }
-  }
-}
+}  // namespace
 
 extern "C" iniFile *iniFileRead(const char *path, int flags, iniReadReport *report) {
-  if (path == nullptr || (flags & ~(INI_READ_COMMENTS | INI_READ_BARE_NAMES)) != 0) {
-    return iniReaderRefuse(report, INI_FAULT_INVALID, EINVAL);
+  using namespace inistore::detail;
+  if (path == nullptr || (flags & ~kBuildFlags) != 0) {
+    return buildRefuse(report, INI_FAULT_INVALID, EINVAL);
   }
   iniFile *ini = iniFileCreate();
-  auto *block = static_cast<char *>(std::malloc(kBlockSize));
-  if (ini == nullptr || block == nullptr) {
-    iniFileRelease(ini);
-    std::free(block);
-    return iniReaderRefuse(report, INI_FAULT_NO_MEMORY, ENOMEM);
+  if (ini == nullptr) {
+    return buildRefuse(report, INI_FAULT_NO_MEMORY, ENOMEM);
   }
-  iniReader reader;
-  iniReaderBegin(&reader, ini, flags);
+  Scan scan;
+  scanBegin(&scan, flags, "");
+  FileBuilder builder{ini, (flags & INI_READ_COMMENTS) != 0, false};
   const int descriptor = openForReading(path);
+  StreamRead read{nullptr, kStreamFirstBuffer, 0, 0, 0, 0, 0, false};
+  int fault = INI_FAULT_NONE;
   if (descriptor < 0) {
-    iniReaderFail(&reader, INI_FAULT_IO, 0);
+    fault = INI_FAULT_IO;
   } else {
-    readAll(&reader, descriptor, block);
+    struct stat status;
+    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0) {
+      read.regular = true;
+      read.fileSize = static_cast<std::uint64_t>(status.st_size);
+      if (read.fileSize + 1 < read.size) {
+        read.size = static_cast<std::size_t>(read.fileSize + 1);
+        read.size = read.size < 16 ? 16 : read.size;
+      }
+    }
+    read.buffer = static_cast<char *>(std::malloc(read.size));
+    auto source = [descriptor](char *buffer, std::size_t size) {
+      return ::read(descriptor, buffer, size);
+    };
+    fault = read.buffer == nullptr ? INI_FAULT_NO_MEMORY : withRowOf(flags, [&](auto row) {
+      return streamRead<decltype(row)::dialect>(&read, source, &scan, &builder, flags);
+    });
   }
   // errno of a failed open() or read() survives the clean-up.
   const int error = errno;
   if (descriptor >= 0) {
     close(descriptor);
   }
-  std::free(block);
+  std::free(read.buffer);
   errno = error;
-  return iniReaderResult(&reader, report);
+  const std::size_t line =
+      fault == INI_FAULT_IO || fault == INI_FAULT_NO_MEMORY ? 0 : scan.lexer.number;
+  return buildResult(ini, fault, fault == INI_FAULT_NONE ? 0 : line, scan, report);
 }

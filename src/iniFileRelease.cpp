@@ -3,6 +3,8 @@
 #include "iniRelease.h"
 #include "inistore.h"
 
+using inistore::detail::iniPropertiesRelease;
+
 extern "C" int iniFileRelease(iniFile *ini) {
   if (ini == nullptr) {
     return 0;

@@ -4,6 +4,8 @@
 #include "iniSave.h"
 #include "inistore.h"
 
+using inistore::detail::iniFormatWrite;
+
 // The save's fill: the handle's text streamed into the temporary file through
 // a fixed buffer, never held whole.
 static int writeFormatted(void *context, int fd) {

@@ -19,13 +19,53 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#include "iniText.h"
+#include "iniDialect.h"
+#include "iniTextCheck.h"
 #include "inistore.h"
+
+namespace inistore {
+namespace detail {
+
+// What the formatter may write is what the dialect's part rules let stand
+// (partCheck(), iniTextCheck()). The walk checks each field while it copies
+// it, looking for the field's terminator and two bytes at once: the line end
+// and the byte that would end the part. These rows are the rules it checks;
+// a dialect whose rules say more must say it here too, and this file does not
+// compile until it does.
+constexpr Dialect kFormatDialect = plain;
+
+constexpr bool setIs(ByteSet set, char a, char b, char c) {
+  ByteSet expected{{0, 0, 0, 0}};
+  for (const char byte : {a, b, c}) {
+    const auto u = static_cast<unsigned char>(byte);
+    expected.word[u >> 6] |= 1ULL << (u & 63U);
+  }
+  return set.word[0] == expected.word[0] && set.word[1] == expected.word[1] &&
+         set.word[2] == expected.word[2] && set.word[3] == expected.word[3];
+}
+
+constexpr bool isEmpty(ByteSet set) {
+  return (set.word[0] | set.word[1] | set.word[2] | set.word[3]) == 0;
+}
+
+static_assert(setIs(kFormatDialect.sectionPart.never, kFormatDialect.lineEnd, kFormatDialect.fault,
+                    kFormatDialect.sectionClose) &&
+                  isEmpty(kFormatDialect.sectionPart.notFirst),
+              "a section name is refused for a line end or the header's close");
+static_assert(setIs(kFormatDialect.namePart.never, kFormatDialect.lineEnd, kFormatDialect.fault,
+                    kFormatDialect.separatorWritten) &&
+                  kFormatDialect.separator.has(kFormatDialect.separatorWritten),
+              "a name is refused for a line end or the separator");
+static_assert(setIs(kFormatDialect.valuePart.never, kFormatDialect.lineEnd, kFormatDialect.fault,
+                    kFormatDialect.fault) &&
+                  isEmpty(kFormatDialect.valuePart.notFirst),
+              "a value is refused for a line end only");
 
 // The bytes a line may write: the copy of a field stores within the
 // INI_TEXT_MAX + 1 bytes from where it starts, and a property's value starts
@@ -113,7 +153,8 @@ inline char *iniFormatField(char *out, const char (&field)[INI_TEXT_MAX + 1]) {
   }
   std::memcpy(out, field, length);
 #endif
-  if (length > 0 && (iniIsSpace(field[0]) || iniIsSpace(field[length - 1]))) {
+  if (length > 0 &&
+      (kFormatDialect.space.has(field[0]) || kFormatDialect.space.has(field[length - 1]))) {
     return nullptr;
   }
   return out + length;
@@ -142,7 +183,7 @@ inline void iniFormatRequestAhead(const iniProperty *property) {
   iniFormatRequest(ahead + offsetof(iniProperty, value));
 }
 
-inline bool iniIsCommentName(const char *name) { return name[0] == ';' || name[0] == '#'; }
+inline bool iniIsCommentName(const char *name) { return kFormatDialect.commentStart.has(name[0]); }
 
 // The bytes EF BB BF, which a reader takes for a byte order mark at the start
 // of a text. Compared one by one so that no byte after a terminator is read.
@@ -162,23 +203,27 @@ inline bool iniHasHeader(const iniSection *section, bool first) {
 // so that it reads back the same: a kept comment is its name alone, with an
 // empty value; any other name may not begin with '[' nor hold '='.
 inline char *iniFormatProperty(char *out, const iniProperty *property) {
+  constexpr char kEnd = kFormatDialect.lineEnd;
   if (iniIsCommentName(property->name)) {
-    out = iniFormatField<'\n', '\n'>(out, property->name);
+    out = iniFormatField<kEnd, kEnd>(out, property->name);
     if (out == nullptr || property->value[0] != '\0') {
       return nullptr;
     }
   } else {
-    out = property->name[0] != '[' ? iniFormatField<'\n', '='>(out, property->name) : nullptr;
+    constexpr char kSeparator = kFormatDialect.separatorWritten;
+    out = !kFormatDialect.namePart.notFirst.has(property->name[0])
+              ? iniFormatField<kEnd, kSeparator>(out, property->name)
+              : nullptr;
     if (out == nullptr) {
       return nullptr;
     }
-    *out++ = '=';
-    out = iniFormatField<'\n', '\n'>(out, property->value);
+    *out++ = kSeparator;
+    out = iniFormatField<kEnd, kEnd>(out, property->value);
     if (out == nullptr) {
       return nullptr;
     }
   }
-  *out++ = '\n';
+  *out++ = kEnd;
   return out;
 }
 
@@ -195,16 +240,16 @@ IniFormatEnd iniFormatWalk(const iniFile *ini, Sink &sink, char *out, char **end
       return IniFormatEnd::Failed;
     }
     if (!first) {
-      *out++ = '\n';
+      *out++ = kFormatDialect.lineEnd;
     }
     if (iniHasHeader(section, first)) {
-      *out++ = '[';
-      out = iniFormatField<'\n', ']'>(out, section->name);
+      *out++ = kFormatDialect.sectionOpen;
+      out = iniFormatField<kFormatDialect.lineEnd, kFormatDialect.sectionClose>(out, section->name);
       if (out == nullptr) {
         return IniFormatEnd::Refused;
       }
-      *out++ = ']';
-      *out++ = '\n';
+      *out++ = kFormatDialect.sectionClose;
+      *out++ = kFormatDialect.lineEnd;
       ++lines;
     }
     for (const iniProperty *property = section->firstProperty; property != nullptr;
@@ -225,5 +270,8 @@ IniFormatEnd iniFormatWalk(const iniFile *ini, Sink &sink, char *out, char **end
   *end = out;
   return IniFormatEnd::Done;
 }
+
+}  // namespace detail
+}  // namespace inistore
 
 #endif

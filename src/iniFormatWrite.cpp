@@ -8,6 +8,10 @@
 
 #include "iniFormat.h"
 
+using inistore::detail::IniFormatEnd;
+using inistore::detail::iniFormatWalk;
+using inistore::detail::kIniFormatRoom;
+
 // A write carries at least kBufferSize - kIniFormatRoom bytes. Each write()
 // to a file has a fixed cost in the kernel: on ext4, 16 KiB writes took half
 // as long again as 64 KiB ones for the same text (bench/ stream/ cases).
@@ -44,7 +48,7 @@ struct Stream {
 
 }  // namespace
 
-int iniFormatWrite(const iniFile *ini, int fd) {
+int inistore::detail::iniFormatWrite(const iniFile *ini, int fd) {
   if (ini == nullptr) {
     errno = EINVAL;
     return 0;

@@ -3,6 +3,9 @@
 
 #include "inistore.h"
 
+namespace inistore {
+namespace detail {
+
 // iniFormatWrite: writes the handle's text, exactly as iniFileFormat() gives
 // it, to fd at its current offset, in one walk of the records through a
 // buffer of 64 KiB on the stack: no block as long as the text is made, and
@@ -18,5 +21,8 @@
 // fails (EBADF, EPIPE, ENOSPC, EFBIG, EIO, ...), with part of the text
 // written. The handle is not changed.
 int iniFormatWrite(const iniFile *ini, int fd);
+
+}  // namespace detail
+}  // namespace inistore
 
 #endif

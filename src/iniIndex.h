@@ -6,50 +6,12 @@
 #include <cstring>
 
 #include "iniName.h"
+#include "iniSip.h"
+#include "iniTaken.h"
 #include "inistore.h"
 
-// SipHash-1-3 over whole 64-bit words: one round per word, three to finish.
-// Keyed with 128 bits, it gives a file's author no way to choose names that
-// collide without knowing the key.
-struct iniSip {
-  std::uint64_t v0, v1, v2, v3;
-};
-
-inline std::uint64_t iniRotate(std::uint64_t x, unsigned bits) {
-  return (x << bits) | (x >> (64U - bits));
-}
-
-inline void iniSipRound(iniSip &s) {
-  s.v0 += s.v1;
-  s.v1 = iniRotate(s.v1, 13) ^ s.v0;
-  s.v0 = iniRotate(s.v0, 32);
-  s.v2 += s.v3;
-  s.v3 = iniRotate(s.v3, 16) ^ s.v2;
-  s.v0 += s.v3;
-  s.v3 = iniRotate(s.v3, 21) ^ s.v0;
-  s.v2 += s.v1;
-  s.v1 = iniRotate(s.v1, 17) ^ s.v2;
-  s.v2 = iniRotate(s.v2, 32);
-}
-
-inline iniSip iniSipStart(std::uint64_t k0, std::uint64_t k1) {
-  return {k0 ^ 0x736f6d6570736575ULL, k1 ^ 0x646f72616e646f6dULL, k0 ^ 0x6c7967656e657261ULL,
-          k1 ^ 0x7465646279746573ULL};
-}
-
-inline void iniSipWord(iniSip &s, std::uint64_t word) {
-  s.v3 ^= word;
-  iniSipRound(s);
-  s.v0 ^= word;
-}
-
-inline std::uint64_t iniSipEnd(iniSip s) {
-  s.v2 ^= 0xFF;
-  iniSipRound(s);
-  iniSipRound(s);
-  iniSipRound(s);
-  return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
-}
+namespace inistore {
+namespace detail {
 
 // Feeds the folded bytes of a key as SipHash takes a message: whole words,
 // then a last word holding the bytes left over and the length in its top
@@ -79,6 +41,9 @@ struct iniIndexEntry {
   const iniSection *section;
 };
 
+}  // namespace detail
+}  // namespace inistore
+
 // Slots hold 0 when empty, else the upper half of the name's hash above the
 // entry's number plus one. The table is a power of two at most half full, so
 // a probe from any slot meets an empty one.
@@ -87,8 +52,11 @@ struct iniIndex {
   std::size_t mask;
   std::size_t entries;
   std::uint64_t *slots;
-  iniIndexEntry *entry;
+  inistore::detail::iniIndexEntry *entry;
 };
+
+namespace inistore {
+namespace detail {
 
 inline std::uint64_t iniIndexHash(const iniIndex *index, const iniNameKey &section,
                                   const iniNameKey &name) {
@@ -125,15 +93,15 @@ inline void iniStoredKeyOf(iniNameKey &key, const char *name) {
 }
 
 // Property records made one after another lie at a steady distance in the
-// heap: the one that many steps ahead along it is requested while this one is
-// hashed. The guessed address is only prefetched, never read.
-inline void iniRequestAhead(const iniProperty *property) {
+// heap: the one that many steps ahead along it, in the direction of the walk,
+// is requested while this one is hashed. The guessed address is only
+// prefetched, never read.
+inline void iniRequestAhead(const iniProperty *property, const iniProperty *following) {
   constexpr std::uintptr_t kAhead = 8;
-  const iniProperty *next = property->next;
-  if (next == nullptr) {
+  if (following == nullptr) {
     return;
   }
-  const auto at = reinterpret_cast<std::uintptr_t>(next);
+  const auto at = reinterpret_cast<std::uintptr_t>(following);
   __builtin_prefetch(reinterpret_cast<const void *>(  // NOLINT(performance-no-int-to-ptr)
       at + kAhead * (at - reinterpret_cast<std::uintptr_t>(property))));
 }
@@ -157,36 +125,42 @@ inline void iniIndexLayOut(iniIndex *index, std::size_t slots) {
   std::memset(index->slots, 0, slots * sizeof(std::uint64_t));
 }
 
-// Enters every property, the later of two equal names taking the entry of the
-// earlier. False when the lists hold more than counted names.
+// Enters every name of the handle once, with the property readers take for
+// it (walkAsReadersWeigh()): a name already entered is passed over. False
+// when the lists hold more than counted names.
 inline bool iniIndexEnterAll(iniIndex *index, const iniFile *ini, std::size_t counted) {
   iniNameKey sectionKey;
   iniNameKey nameKey;
-  for (const iniSection *section = ini->firstSection; section != nullptr; section = section->next) {
-    iniStoredKeyOf(sectionKey, section->name);
-    iniSip prefix = iniSipStart(index->k0, index->k1);
-    iniSipKey(prefix, sectionKey);
-    for (const iniProperty *property = section->firstProperty; property != nullptr;
-         property = property->next) {
-      iniRequestAhead(property);
-      iniStoredKeyOf(nameKey, property->name);
-      iniSip s = prefix;
-      iniSipKey(s, nameKey);
-      const std::uint64_t hash = iniSipEnd(s);
-      const std::size_t at = iniIndexSlot(index, hash, sectionKey, nameKey);
-      if (index->slots[at] != 0) {
-        index->entry[(index->slots[at] & 0xFFFFFFFFU) - 1] = {property, section};
-        continue;
-      }
-      if (index->entries == counted) {
-        return false;
-      }
-      index->entry[index->entries] = {property, section};
-      index->slots[at] = iniSlotTag(hash) | (index->entries + 1);
-      ++index->entries;
-    }
-  }
-  return true;
+  iniSip prefix{};
+  return walkAsReadersWeigh(
+      ini,
+      [&](const iniSection *section) {
+        iniStoredKeyOf(sectionKey, section->name);
+        prefix = iniSipStart(index->k0, index->k1);
+        iniSipKey(prefix, sectionKey);
+        return true;
+      },
+      [&](const iniSection *section, const iniProperty *property) {
+        iniRequestAhead(property, property->prev);
+        iniStoredKeyOf(nameKey, property->name);
+        iniSip s = prefix;
+        iniSipKey(s, nameKey);
+        const std::uint64_t hash = iniSipEnd(s);
+        const std::size_t at = iniIndexSlot(index, hash, sectionKey, nameKey);
+        if (index->slots[at] != 0) {
+          return true;
+        }
+        if (index->entries == counted) {
+          return false;
+        }
+        index->entry[index->entries] = {property, section};
+        index->slots[at] = iniSlotTag(hash) | (index->entries + 1);
+        ++index->entries;
+        return true;
+      });
 }
+
+}  // namespace detail
+}  // namespace inistore
 
 #endif

@@ -3,6 +3,7 @@
 
 extern "C" const iniProperty *iniIndexFind(const iniIndex *index, const char *section,
                                            const char *name) {
+  using namespace inistore::detail;
   if (index == nullptr || section == nullptr || name == nullptr) {
     return nullptr;
   }

@@ -5,8 +5,17 @@
 #include <cstdint>
 #include <cstring>
 
+#include "iniDialect.h"
 #include "iniText.h"
 #include "inistore.h"
+
+namespace inistore {
+namespace detail {
+
+// The store compares names by folding ASCII letters eight bytes at a time:
+// the rule of the dialect's table for names and for section names.
+static_assert(plain.nameCase == NameCase::ascii && plain.sectionCase == NameCase::ascii,
+              "the store's name keys fold A-Z to a-z and nothing else");
 
 // The part of a caller's text that an insert would store: its first
 // INI_TEXT_MAX characters (fewer when it ends sooner) without the ASCII white
@@ -129,5 +138,8 @@ inline iniProperty *iniPropertyNamed(const iniSection *section, iniTextSlice nam
   }
   return property;
 }
+
+}  // namespace detail
+}  // namespace inistore
 
 #endif

@@ -2,6 +2,7 @@
 #include "inistore.h"
 
 extern "C" int iniPropertyFind(iniFile *ini, const char *name) {
+  using namespace inistore::detail;
   if (ini == nullptr || ini->currentSection == nullptr || name == nullptr) {
     return 0;
   }

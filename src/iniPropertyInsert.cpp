@@ -1,18 +1,14 @@
-#include <cstdint>
-#include <cstdlib>
-
+#include "iniRecord.h"
 #include "iniText.h"
 #include "inistore.h"
 
+using inistore::detail::iniTextCopy;
+
 extern "C" int iniPropertyInsert(iniFile *ini, const char *name, const char *value) {
-  if (ini == nullptr) {
+  if (ini == nullptr || name == nullptr) {
     return 0;
   }
-  iniSection *section = ini->currentSection;
-  if (section == nullptr || name == nullptr || section->propertyCount == INT32_MAX) {
-    return 0;
-  }
-  auto *property = static_cast<iniProperty *>(std::malloc(sizeof(iniProperty)));
+  iniProperty *property = inistore::detail::propertyMake(ini);
   if (property == nullptr) {
     return 0;
   }
@@ -21,19 +17,8 @@ extern "C" int iniPropertyInsert(iniFile *ini, const char *name, const char *val
   __builtin_prefetch(property->value, 1);
   iniTextCopy(property->name, name);
   iniTextCopy(property->value, value != nullptr ? value : "");
-  property->next = nullptr;
   iniAllTrim(property->name);
   iniAllTrim(property->value);
-
-  if (section->firstProperty == nullptr) {
-    section->firstProperty = property;
-  }
-  property->prev = section->lastProperty;
-  section->lastProperty = property;
-  if (property->prev != nullptr) {
-    property->prev->next = property;
-  }
-  ini->currentProperty = property;
-  ++section->propertyCount;
+  inistore::detail::propertyLink(ini, property);
   return 1;
 }

@@ -4,6 +4,7 @@
 #include "inistore.h"
 
 extern "C" int iniPropertySet(iniFile *ini, const char *name, const char *value) {
+  using namespace inistore::detail;
   if (ini == nullptr || ini->currentSection == nullptr || name == nullptr) {
     return 0;
   }

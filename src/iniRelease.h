@@ -5,6 +5,9 @@
 
 #include "inistore.h"
 
+namespace inistore {
+namespace detail {
+
 // Gives every property from property on, by the next links, back to the heap.
 inline void iniPropertiesRelease(iniProperty *property) {
   while (property != nullptr) {
@@ -13,5 +16,8 @@ inline void iniPropertiesRelease(iniProperty *property) {
     property = next;
   }
 }
+
+}  // namespace detail
+}  // namespace inistore
 
 #endif

@@ -2,6 +2,7 @@
 #include "inistore.h"
 
 extern "C" int iniSectionFind(iniFile *ini, const char *name) {
+  using namespace inistore::detail;
   if (ini == nullptr || name == nullptr) {
     return 0;
   }

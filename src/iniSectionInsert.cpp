@@ -1,33 +1,18 @@
-#include <cstdint>
-#include <cstdlib>
-
+#include "iniRecord.h"
 #include "iniText.h"
 #include "inistore.h"
 
+using inistore::detail::iniTextCopy;
+
 extern "C" int iniSectionInsert(iniFile *ini, const char *name) {
-  if (ini == nullptr || name == nullptr || ini->sectionCount == INT32_MAX) {
+  if (ini == nullptr || name == nullptr) {
     return 0;
   }
-  auto *section = static_cast<iniSection *>(std::malloc(sizeof(iniSection)));
+  iniSection *section = inistore::detail::sectionAppend(ini);
   if (section == nullptr) {
     return 0;
   }
   iniTextCopy(section->name, name);
   iniAllTrim(section->name);
-  section->next = nullptr;
-  section->prev = ini->lastSection;
-  section->firstProperty = nullptr;
-  section->lastProperty = nullptr;
-  section->propertyCount = 0;
-
-  if (section->prev != nullptr) {
-    section->prev->next = section;
-  } else {
-    ini->firstSection = section;
-  }
-  ini->lastSection = section;
-  ini->currentSection = section;
-  ini->currentProperty = nullptr;
-  ++ini->sectionCount;
   return 1;
 }

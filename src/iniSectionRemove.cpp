@@ -3,6 +3,8 @@
 #include "iniRelease.h"
 #include "inistore.h"
 
+using inistore::detail::iniPropertiesRelease;
+
 extern "C" int iniSectionRemove(iniFile *ini) {
   if (ini == nullptr || ini->currentSection == nullptr) {
     return 0;

@@ -6,6 +6,9 @@
 
 #include "inistore.h"
 
+namespace inistore {
+namespace detail {
+
 // ASCII white space, the set iniAllTrim() removes: bit c of the mask is set
 // for \t, \n, \v, \f, \r (9 to 13) and space (32); no byte above space is
 // white space, so bytes 0x80 to 0xFF never are.
@@ -33,5 +36,8 @@ inline void iniReportFault(iniReadReport *report, int fault, std::size_t line) {
     report->firstCutLine = 0;
   }
 }
+
+}  // namespace detail
+}  // namespace inistore
 
 #endif

@@ -1,82 +1,107 @@
 #ifndef INISTORE_SRC_INITEXTEDIT_H
 #define INISTORE_SRC_INITEXTEDIT_H
 
-// What iniTextSet() and iniTextRemove() share: the caller's section, name and
-// value taken and checked, names compared as the find routines compare them,
-// and the result's last step. Both edit a text through iniTextScan(), the one
-// reader of the dialect, and splice it at the parts of its lines.
+// What the text layer's routines share (iniTextSet(), iniTextRemove(),
+// iniTextLookup()): the caller's section, name and value taken whole, the
+// lines that are occurrences of what the caller names, compared by the
+// dialect's rules (iniDialect.h), and the result's last step. The dialect has
+// one reader, the lexer (iniLexer.h), which iniTextScan() and the store's
+// reads share: these routines read their text only through iniTextScan(),
+// and the edits splice it at the parts of its lines.
 
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
 
+#include "iniDialect.h"
 #include "iniText.h"
 #include "inistore.h"
 
-// A caller's text without the ASCII white space at its ends, whole: nothing
-// is stored, so nothing is cut. The text itself is only read.
-struct iniEditText {
+namespace inistore {
+namespace detail {
+
+// A caller's text without the dialect's white space at its ends, whole:
+// nothing is stored, so nothing is cut. The text itself is only read.
+struct EditText {
   const char *start;
   std::size_t length;
 };
 
-inline iniEditText iniEditTextOf(const char *text, std::size_t length) {
+inline EditText editTextOf(const Dialect &dialect, const char *text, std::size_t length) {
   std::size_t start = 0;
   std::size_t end = length;
-  while (start < end && iniIsSpace(text[start])) {
+  while (start < end && dialect.space.has(text[start])) {
     ++start;
   }
-  while (end > start && iniIsSpace(text[end - 1])) {
+  while (end > start && dialect.space.has(text[end - 1])) {
     --end;
   }
   return {text + start, end - start};
 }
 
-// Whether a section name, a name or a value as given could stand in a line
-// and read back the same. A LF anywhere would end the line; a section name
-// ends at its first `]`; a name ends at its first `=` and, beginning with
-// `[`, `;` or `#`, would make the line a header or a comment.
-inline bool iniEditSectionHeld(const char *given, std::size_t length, iniEditText trimmed) {
-  return std::memchr(given, '\n', length) == nullptr &&
-         std::memchr(trimmed.start, ']', trimmed.length) == nullptr;
+// Whether a part of a line is the name asked for, under the dialect's rule
+// for that kind of name. Names of one file often differ only at their end
+// (key1, key2): that byte is compared first.
+inline bool sameText(NameCase rule, const char *part, std::size_t length, EditText asked) {
+  return length == asked.length &&
+         (length == 0 ||
+          foldName(rule, part[length - 1]) == foldName(rule, asked.start[length - 1])) &&
+         sameName(rule, part, length, asked.start, asked.length);
 }
 
-inline bool iniEditNameHeld(const char *given, std::size_t length, iniEditText trimmed) {
-  if (std::memchr(given, '\n', length) != nullptr ||
-      std::memchr(trimmed.start, '=', trimmed.length) != nullptr) {
-    return false;
-  }
-  const char first = trimmed.length > 0 ? trimmed.start[0] : '\0';
-  return first != '[' && first != ';' && first != '#';
+inline bool isPropertyLine(const iniLine &line) {
+  return line.kind == INI_LINE_PROPERTY || line.kind == INI_LINE_BARE_NAME;
 }
 
-inline bool iniEditValueHeld(const char *given, std::size_t length) {
-  return std::memchr(given, '\n', length) == nullptr;
-}
+// The lines of a text that are occurrences of the property a caller names:
+// the property lines (names without a value included) of that name that stand
+// in a section of that section name, wherever in the text. The sections of
+// one name are one section spread over the text, and readers take the last
+// occurrence: the one iniTextLookup() hands over and iniTextSet() changes;
+// iniTextRemove() removes them all. The lines are given in the text's order,
+// as the scan hands them.
+class Occurrences {
+ public:
+  Occurrences() = default;
+  Occurrences(const Dialect &dialect, EditText section, EditText name)
+      : sectionCase_(dialect.sectionCase),
+        nameCase_(dialect.nameCase),
+        section_(section),
+        name_(name) {}
 
-inline char iniEditFold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c; }
-
-// Whether a part of a line names what the caller asked for: the same length
-// and the same bytes, A to Z equal to a to z, as the find routines match.
-inline bool iniEditSame(const char *part, std::size_t length, iniEditText asked) {
-  if (length != asked.length) {
-    return false;
-  }
-  // Names of one file often differ only at their end (key1, key2): that byte
-  // first.
-  if (length > 0 && iniEditFold(part[length - 1]) != iniEditFold(asked.start[length - 1])) {
-    return false;
-  }
-  for (std::size_t i = 0; i < length; ++i) {
-    if (iniEditFold(part[i]) != iniEditFold(asked.start[i])) {
-      return false;
+  // Whether the line stands in a section of that name; a header stands in its
+  // own section. The lines before the first header stand in the section with
+  // the empty name.
+  bool inSection(const iniLine &line) {
+    if (line.section != lineSection_ || !looked_) {
+      lineSection_ = line.section;
+      looked_ = true;
+      in_ = sameText(sectionCase_, line.section, line.sectionLength, section_);
     }
+    return in_;
   }
-  return true;
-}
+
+  // Whether the line has the name asked for, whatever section it stands in.
+  bool named(const iniLine &line) const {
+    return sameText(nameCase_, line.name, line.nameLength, name_);
+  }
+
+  bool isOccurrence(const iniLine &line) {
+    return isPropertyLine(line) && inSection(line) && named(line);
+  }
+
+ private:
+  NameCase sectionCase_ = NameCase::ascii;
+  NameCase nameCase_ = NameCase::ascii;
+  EditText section_{"", 0};
+  EditText name_{"", 0};
+  const char *lineSection_ = nullptr;
+  bool looked_ = false;
+  bool in_ = false;
+};
 
 // Bytes of the UTF-8 byte order mark at the start of the text: 3 or 0.
-inline std::size_t iniEditMarkOf(const char *text, std::size_t length) {
+inline std::size_t markOf(const char *text, std::size_t length) {
   return length >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
                  static_cast<unsigned char>(text[1]) == 0xBB &&
                  static_cast<unsigned char>(text[2]) == 0xBF
@@ -85,7 +110,7 @@ inline std::size_t iniEditMarkOf(const char *text, std::size_t length) {
 }
 
 // A refusal before or instead of a scan: the report says why, with line 0.
-inline char *iniEditRefuse(iniReadReport *report, int fault, int error) {
+inline char *editRefuse(iniReadReport *report, int fault, int error) {
   iniReportFault(report, fault, 0);
   errno = error;
   return nullptr;
@@ -96,9 +121,8 @@ inline char *iniEditRefuse(iniReadReport *report, int fault, int error) {
 // began with them further down, brought to the start by the edit, gets a mark
 // before it so that it reads as it read before. The block has room for
 // three more bytes than `size`, and the terminator.
-inline char *iniEditFinish(char *result, std::size_t size, std::size_t mark,
-                           std::size_t *newLength) {
-  if (mark == 0 && iniEditMarkOf(result, size) != 0) {
+inline char *editFinish(char *result, std::size_t size, std::size_t mark, std::size_t *newLength) {
+  if (mark == 0 && markOf(result, size) != 0) {
     std::memmove(result + 3, result, size);
     std::memcpy(result, "\xEF\xBB\xBF", 3);
     size += 3;
@@ -109,5 +133,8 @@ inline char *iniEditFinish(char *result, std::size_t size, std::size_t mark,
   }
   return result;
 }
+
+}  // namespace detail
+}  // namespace inistore
 
 #endif

@@ -2,9 +2,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "iniTextCheck.h"
 #include "iniTextEdit.h"
 #include "inistore.h"
 
+namespace inistore {
+namespace detail {
 namespace {
 
 constexpr std::size_t kNoRun = static_cast<std::size_t>(-1);
@@ -18,10 +21,7 @@ struct iniRemoveScan {
   char *result;
   std::size_t size;  // bytes of the result so far
   std::size_t cursor;
-  iniEditText section;
-  iniEditText name;  // empty when the whole section goes
-
-  bool inSection;  // the current line stands in a section of that name
+  Occurrences occurrences;  // of the name, or with the empty name the section's headers
   int flags;
   bool dropping;           // the property line above was dropped: so go its continuations
   std::size_t droppedEnd;  // line end of the line above when it was dropped, else 0
@@ -29,6 +29,7 @@ struct iniRemoveScan {
   std::size_t aboveDepth;  // the depth of that property line
   bool removing;           // the current line stands in a section being removed
   std::size_t run;         // start of the comment lines directly above, kNoRun for none
+  bool sectionEmpty;       // the section asked for is the one with the empty name
   bool found;
 };
 
@@ -54,8 +55,8 @@ int iniRemoveProperty(const iniLine *line, void *context) {
   auto *scan = static_cast<iniRemoveScan *>(context);
   const auto start = static_cast<std::size_t>(line->start - scan->text);
   const std::size_t end = start + line->length + line->endLength;
-  const bool property = line->kind == INI_LINE_PROPERTY || line->kind == INI_LINE_BARE_NAME;
-  if (property && scan->inSection && iniEditSame(line->name, line->nameLength, scan->name)) {
+  const bool property = isPropertyLine(*line);
+  if (scan->occurrences.isOccurrence(*line)) {
     iniRemoveDrop(scan, start, end);
     scan->dropping = true;
     scan->droppedEnd = line->endLength;
@@ -72,9 +73,6 @@ int iniRemoveProperty(const iniLine *line, void *context) {
   }
   scan->dropping = false;
   scan->droppedEnd = 0;
-  if (line->kind == INI_LINE_SECTION) {
-    scan->inSection = iniEditSame(line->section, line->sectionLength, scan->section);
-  }
   if (line->kind == INI_LINE_PROPERTY) {
     scan->above = (scan->flags & INI_READ_CONTINUATIONS) != 0;
     scan->aboveDepth = line->indentLength;
@@ -97,7 +95,7 @@ int iniRemoveSection(const iniLine *line, void *context) {
       }
       return 1;
     case INI_LINE_SECTION: {
-      const bool named = iniEditSame(line->section, line->sectionLength, scan->section);
+      const bool named = scan->occurrences.inSection(*line);
       const std::size_t from = scan->run != kNoRun ? scan->run : start;
       scan->run = kNoRun;
       if (named && !scan->removing) {
@@ -113,7 +111,7 @@ int iniRemoveSection(const iniLine *line, void *context) {
     case INI_LINE_BLANK:
       break;
     default:
-      if (line->sectionLine == 0 && scan->section.length == 0) {
+      if (line->sectionLine == 0 && scan->sectionEmpty) {
         iniRemoveDrop(scan, start, start + line->length + line->endLength);
       }
       break;
@@ -123,41 +121,47 @@ int iniRemoveSection(const iniLine *line, void *context) {
 }
 
 }  // namespace
+}  // namespace detail
+}  // namespace inistore
 
 extern "C" char *iniTextRemove(const char *text, size_t length, int flags, const char *section,
                                const char *name, size_t *newLength, iniReadReport *report) {
+  using namespace inistore::detail;
   if ((text == nullptr && length > 0) || section == nullptr) {
-    return iniEditRefuse(report, INI_FAULT_INVALID, EINVAL);
+    return editRefuse(report, INI_FAULT_INVALID, EINVAL);
   }
+  const Dialect dialect = dialectOf(flags);
   const std::size_t sectionGiven = std::strlen(section);
-  const iniEditText sectionText = iniEditTextOf(section, sectionGiven);
-  iniEditText nameText{"", 0};
-  if (!iniEditSectionHeld(section, sectionGiven, sectionText)) {
-    return iniEditRefuse(report, INI_FAULT_INVALID, EINVAL);
+  const EditText sectionText = editTextOf(dialect, section, sectionGiven);
+  EditText nameText{"", 0};
+  if (holdsLineEnd(dialect, section, sectionGiven) ||
+      partCheck(dialect, INI_PART_SECTION, sectionText.start, sectionText.length) !=
+          INI_CHECK_FITS) {
+    return editRefuse(report, INI_FAULT_INVALID, EINVAL);
   }
   if (name != nullptr) {
     const std::size_t nameGiven = std::strlen(name);
-    nameText = iniEditTextOf(name, nameGiven);
-    if (!iniEditNameHeld(name, nameGiven, nameText)) {
-      return iniEditRefuse(report, INI_FAULT_INVALID, EINVAL);
+    nameText = editTextOf(dialect, name, nameGiven);
+    if (holdsLineEnd(dialect, name, nameGiven) ||
+        partCheck(dialect, INI_PART_NAME, nameText.start, nameText.length) != INI_CHECK_FITS) {
+      return editRefuse(report, INI_FAULT_INVALID, EINVAL);
     }
   }
   if (text == nullptr) {
     text = "";
   }
   // The result is never longer than the text, save for a byte order mark
-  // that iniEditFinish() may put before it.
+  // that editFinish() may put before it.
   auto *result = static_cast<char *>(std::malloc(length + 4));
   if (result == nullptr) {
-    return iniEditRefuse(report, INI_FAULT_NO_MEMORY, ENOMEM);
+    return editRefuse(report, INI_FAULT_NO_MEMORY, ENOMEM);
   }
   iniRemoveScan scan{};
   scan.text = text;
   scan.result = result;
-  scan.section = sectionText;
-  scan.name = nameText;
+  scan.occurrences = Occurrences(dialect, sectionText, nameText);
+  scan.sectionEmpty = sectionText.length == 0;
   scan.flags = flags;
-  scan.inSection = sectionText.length == 0;
   scan.run = kNoRun;
   if (iniTextScan(text, length, flags, name != nullptr ? iniRemoveProperty : iniRemoveSection,
                   &scan, report) == 0) {
@@ -175,5 +179,5 @@ extern "C" char *iniTextRemove(const char *text, size_t length, int flags, const
     scan.cursor = length;
   }
   iniRemoveCopyTo(&scan, length);
-  return iniEditFinish(result, scan.size, iniEditMarkOf(text, length), newLength);
+  return editFinish(result, scan.size, markOf(text, length), newLength);
 }

@@ -2,9 +2,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "iniTextCheck.h"
 #include "iniTextEdit.h"
 #include "inistore.h"
 
+namespace inistore {
+namespace detail {
 namespace {
 
 // The bytes around a property line that a new line copies: its indentation
@@ -24,10 +27,7 @@ enum iniSetFollow { INI_SET_FOLLOW_NONE, INI_SET_FOLLOW_CONTINUATIONS, INI_SET_F
 struct iniSetScan {
   const char *text;
   int flags;
-  iniEditText section;
-  iniEditText name;
-
-  bool inSection;  // the current line stands in a section of that name
+  Occurrences occurrences;  // of the name asked for, in the sections of that name
 
   int foundKind;                  // INI_LINE_PROPERTY or INI_LINE_BARE_NAME once found, else -1
   std::size_t valueAt, valueEnd;  // the value's bytes, for a property
@@ -78,18 +78,17 @@ int iniSetLine(const iniLine *line, void *context) {
 
   switch (line->kind) {
     case INI_LINE_SECTION:
-      scan->inSection = iniEditSame(line->section, line->sectionLength, scan->section);
-      if (!scan->inSection) {
+      if (!scan->occurrences.inSection(*line)) {
         return 1;
       }
       break;
     case INI_LINE_PROPERTY:
       scan->lastProperty = {line->start, line->indentLength, line->separator,
                             line->separatorLength};
-      if (!scan->inSection) {
+      if (!scan->occurrences.inSection(*line)) {
         return 1;
       }
-      if (iniEditSame(line->name, line->nameLength, scan->name)) {
+      if (scan->occurrences.named(*line)) {
         scan->foundKind = INI_LINE_PROPERTY;
         scan->bareTakesLine = false;
         scan->valueAt = static_cast<std::size_t>(line->value - scan->text);
@@ -102,10 +101,10 @@ int iniSetLine(const iniLine *line, void *context) {
       }
       break;
     case INI_LINE_BARE_NAME:
-      if (!scan->inSection) {
+      if (!scan->occurrences.inSection(*line)) {
         return 1;
       }
-      if (iniEditSame(line->name, line->nameLength, scan->name)) {
+      if (scan->occurrences.named(*line)) {
         scan->foundKind = INI_LINE_BARE_NAME;
         scan->nameEnd = static_cast<std::size_t>(line->name - scan->text) + line->nameLength;
         scan->foundIndent = line->indentLength;
@@ -117,7 +116,7 @@ int iniSetLine(const iniLine *line, void *context) {
       }
       break;
     case INI_LINE_CONTINUATION:
-      if (!scan->inSection) {
+      if (!scan->occurrences.inSection(*line)) {
         return 1;
       }
       break;
@@ -155,8 +154,7 @@ struct iniSetSplice {
 // The pieces of a new property line: indentation, name, separator, value.
 // Without a name, the separator's white space before `=` would deepen the
 // line, which could then read as a continuation: it is left out.
-void iniSetAddLine(iniSetSplice &splice, const iniSetStyle &style, iniEditText name,
-                   iniEditText value) {
+void iniSetAddLine(iniSetSplice &splice, const iniSetStyle &style, EditText name, EditText value) {
   splice.add(style.indent, style.indentLength);
   splice.add(name.start, name.length);
   const char *separator = style.separatorLength > 0 ? style.separator : "=";
@@ -170,35 +168,41 @@ void iniSetAddLine(iniSetSplice &splice, const iniSetStyle &style, iniEditText n
 }
 
 }  // namespace
+}  // namespace detail
+}  // namespace inistore
 
 extern "C" char *iniTextSet(const char *text, size_t length, int flags, const char *section,
                             const char *name, const char *value, size_t *newLength,
                             iniReadReport *report) {
+  using namespace inistore::detail;
   if ((text == nullptr && length > 0) || section == nullptr || name == nullptr ||
       value == nullptr) {
-    return iniEditRefuse(report, INI_FAULT_INVALID, EINVAL);
+    return editRefuse(report, INI_FAULT_INVALID, EINVAL);
   }
+  const Dialect dialect = dialectOf(flags);
   const std::size_t sectionGiven = std::strlen(section);
   const std::size_t nameGiven = std::strlen(name);
   const std::size_t valueGiven = std::strlen(value);
-  const iniEditText sectionText = iniEditTextOf(section, sectionGiven);
-  const iniEditText nameText = iniEditTextOf(name, nameGiven);
-  const iniEditText valueText = iniEditTextOf(value, valueGiven);
-  if (!iniEditSectionHeld(section, sectionGiven, sectionText) ||
-      !iniEditNameHeld(name, nameGiven, nameText) || !iniEditValueHeld(value, valueGiven)) {
-    return iniEditRefuse(report, INI_FAULT_INVALID, EINVAL);
+  const EditText sectionText = editTextOf(dialect, section, sectionGiven);
+  const EditText nameText = editTextOf(dialect, name, nameGiven);
+  const EditText valueText = editTextOf(dialect, value, valueGiven);
+  if (holdsLineEnd(dialect, section, sectionGiven) || holdsLineEnd(dialect, name, nameGiven) ||
+      holdsLineEnd(dialect, value, valueGiven) ||
+      partCheck(dialect, INI_PART_SECTION, sectionText.start, sectionText.length) !=
+          INI_CHECK_FITS ||
+      partCheck(dialect, INI_PART_NAME, nameText.start, nameText.length) != INI_CHECK_FITS ||
+      partCheck(dialect, INI_PART_VALUE, valueText.start, valueText.length) != INI_CHECK_FITS) {
+    return editRefuse(report, INI_FAULT_INVALID, EINVAL);
   }
   if (text == nullptr) {
     text = "";
   }
-  const std::size_t mark = iniEditMarkOf(text, length);
+  const std::size_t mark = markOf(text, length);
 
   iniSetScan scan{};
   scan.text = text;
   scan.flags = flags;
-  scan.section = sectionText;
-  scan.name = nameText;
-  scan.inSection = sectionText.length == 0;
+  scan.occurrences = Occurrences(dialect, sectionText, nameText);
   scan.foundKind = -1;
   scan.sectionFound = sectionText.length == 0;
   scan.insertAt = mark;
@@ -275,7 +279,7 @@ extern "C" char *iniTextSet(const char *text, size_t length, int flags, const ch
   }
   auto *result = static_cast<char *>(std::malloc(size + 4));
   if (result == nullptr) {
-    return iniEditRefuse(report, INI_FAULT_NO_MEMORY, ENOMEM);
+    return editRefuse(report, INI_FAULT_NO_MEMORY, ENOMEM);
   }
   char *to = result;
   std::size_t from = 0;
@@ -289,5 +293,5 @@ extern "C" char *iniTextSet(const char *text, size_t length, int flags, const ch
     from = splices[i].end;
   }
   std::memcpy(to, text + from, length - from);
-  return iniEditFinish(result, size, mark, newLength);
+  return editFinish(result, size, mark, newLength);
 }

@@ -3,6 +3,9 @@
 
 #include <cstddef>
 
+namespace inistore {
+namespace detail {
+
 inline bool iniIsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The number of digits from text on.
@@ -15,5 +18,8 @@ inline std::size_t iniDigitsAt(const char *text) {
 }
 
 inline char iniAsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+}  // namespace detail
+}  // namespace inistore
 
 #endif

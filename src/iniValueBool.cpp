@@ -3,6 +3,8 @@
 #include "iniValue.h"
 #include "inistore.h"
 
+using inistore::detail::iniAsciiLower;
+
 // Whether text equals word, whose letters are lower case, ASCII
 // case-insensitively.
 static bool isWord(const char *text, const char *word) {

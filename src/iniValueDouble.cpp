@@ -7,6 +7,8 @@
 #include "iniValue.h"
 #include "inistore.h"
 
+using inistore::detail::iniDigitsAt;
+
 // Whether the text is [sign] (digits [. digits] | . digits) [(e|E) [sign] digits]
 // and nothing else: the form strtod() reads as a decimal number, without its
 // infinities, NaN and hexadecimal forms.

@@ -4,6 +4,8 @@
 #include "iniValue.h"
 #include "inistore.h"
 
+using inistore::detail::iniDigitsAt;
+
 // Accumulated as a magnitude in unsigned long long, which holds the magnitude
 // of LLONG_MIN.
 extern "C" int iniValueLong(const char *text, long long *number) {

@@ -138,6 +138,23 @@ static int editFromC(void) {
   return 0;
 }
 
+/* The look-up of a text and the check of a part, from C. */
+static int textLookUpFromC(void) {
+  static const char text[] = "[server]\nport = 1\n[server]\nport = 8080\n";
+  iniReadReport report;
+  int found = 0;
+
+  CHECK(iniTextLookup(text, sizeof text - 1, 0, "server", "port", countProperty, &found, &report) ==
+        1);
+  CHECK(found == 1 && report.fault == INI_FAULT_NONE);
+  errno = 0;
+  CHECK(iniTextLookup(text, sizeof text - 1, 0, "server", "host", NULL, NULL, &report) == 0);
+  CHECK(errno == ENOENT);
+  CHECK(iniTextCheck(INI_PART_NAME, "a=b", 3, 0) == INI_CHECK_SEPARATOR);
+  CHECK(iniTextCheck(INI_PART_VALUE, "a=b", 3, 0) == INI_CHECK_FITS);
+  return 0;
+}
+
 /* The look-ups and the typed values, from C. */
 static int lookUpFromC(void) {
   static const char text[] = "[net]\nport = 80\n[net]\nport = 81\ndebug = Yes\nratio = 0.25\n";
@@ -173,6 +190,7 @@ int main(void) {
   CHECK(readFromC() == 0);
   CHECK(scanFromC() == 0);
   CHECK(editFromC() == 0);
+  CHECK(textLookUpFromC() == 0);
   CHECK(lookUpFromC() == 0);
 
   CHECK(ini != NULL);

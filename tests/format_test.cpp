@@ -18,6 +18,9 @@
 #include "iniFormatWrite.h"
 #include "iniText.h"
 
+using inistore::detail::iniFormatWrite;
+using inistore::detail::iniTextCopy;
+
 namespace {
 
 // The bytes iniFormatWrite() sends to a file, or nullopt with *error set to

@@ -139,6 +139,25 @@ TEST(LookupRefusals, IndexRefusesCountsBelowTheLists) {
   iniFileRelease(ini);
 }
 
+// The index and the walk take the property readers take by one walk of the
+// records: on a handle whose fields were written so that its lists read
+// differently forward and back, they still agree.
+TEST(LookupIndex, AgreesWithTheWalkWhereTheListsDisagree) {
+  iniFile *ini = iniFileParse("[s]\na=1\na=2\n[s]\na=3\n", 20, 0, nullptr);
+  ASSERT_NE(ini, nullptr);
+  iniSection *last = ini->lastSection;
+  ini->lastSection = ini->firstSection;
+  iniIndex *index = iniIndexCreate(ini);
+  ASSERT_NE(index, nullptr);
+  const iniProperty *walked = iniFileLookup(ini, "s", "a");
+  ASSERT_NE(walked, nullptr);
+  EXPECT_STREQ(walked->value, "2");
+  EXPECT_EQ(iniIndexFind(index, "s", "a"), walked);
+  iniIndexRelease(index);
+  ini->lastSection = last;
+  iniFileRelease(ini);
+}
+
 TEST(LookupRefusals, EmptyHandleIndexFindsNothing) {
   iniFile *ini = iniFileCreate();
   ASSERT_NE(ini, nullptr);

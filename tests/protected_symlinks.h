@@ -7,17 +7,22 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
 // fs.protected_symlinks set to 1 while it lives, then put back. The tests
 // that set it hold a lock of their own meanwhile, so that two of them at once
-// cannot take each other's value for the old one. set() is false where it
-// cannot be set.
+// cannot take each other's value for the old one: a lock file in the
+// temporary directory (TMPDIR, else /tmp). set() is false where it cannot be
+// set.
 class ProtectedSymlinks {
  public:
   ProtectedSymlinks() {
-    guard_ = open("/tmp/inistore-protected-symlinks.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const char *tmp = std::getenv("TMPDIR");
+    const std::string lock = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                             "/inistore-protected-symlinks.lock";
+    guard_ = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (guard_ < 0 || flock(guard_, LOCK_EX) != 0) {
       return;
     }

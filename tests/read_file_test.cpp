@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -97,6 +98,46 @@ TEST_F(ReadFile, RegularFileReadsAsItsText) {
     const Outcome expected = parse(text, flags);
     ASSERT_EQ(expected.fault, INI_FAULT_NONE);
     EXPECT_EQ(readPath(file, flags), expected);
+  }
+}
+
+// A line of megabytes is read whole, and the read never asks the heap for
+// more than the file's size (and a byte to see its end): not twice a line.
+TEST_F(ReadFile, LongLineTakesNoMoreThanTheFile) {
+  for (const std::size_t length : {std::size_t{3} << 20, (std::size_t{3} << 20) + 12345}) {
+    const std::string text = "[a]\nk = " + std::string(length, 'v') + "\nlast = 1\n";
+    const std::string file = write(("long" + std::to_string(length) + ".ini").c_str(), text);
+    alloc_hook::reset();
+    const Outcome outcome = readPath(file);
+    EXPECT_LE(alloc_hook::largest(), text.size() + 1);
+    EXPECT_EQ(outcome, parse(text));
+    EXPECT_EQ(outcome.cutTexts, 1u);
+  }
+}
+
+// Another program cutting the file short while it is read: the read ends
+// with the shorter text, or with the fault of the line cut, never a signal.
+TEST_F(ReadFile, FileShortenedWhileReadEndsCleanly) {
+  std::string text;
+  for (int i = 0; text.size() < (std::size_t{24} << 20); ++i) {
+    text += "name" + std::to_string(i) + " = " +
+            std::string(static_cast<std::size_t>(i % 3000), 'x') + "\n";
+  }
+  for (int round = 0; round < 3; ++round) {
+    const std::string file = write("shrinking.ini", text);
+    std::thread cutter([&] {
+      std::this_thread::sleep_for(std::chrono::microseconds(200 * (round + 1)));
+      EXPECT_EQ(truncate(file.c_str(), static_cast<off_t>(1000 * round)), 0);
+    });
+    iniReadReport report{};
+    iniFile *ini = iniFileRead(file.c_str(), 0, &report);
+    cutter.join();
+    if (ini != nullptr) {
+      EXPECT_EQ(report.fault, INI_FAULT_NONE);
+      iniFileRelease(ini);
+    } else {
+      EXPECT_EQ(report.fault, INI_FAULT_NO_EQUALS);
+    }
   }
 }
 

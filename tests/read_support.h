@@ -5,13 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
-#include "iniReader.h"
+#include "inistore.h"
 #include "read_outcome.h"
 #include "test_support.h"
 
@@ -92,36 +103,66 @@ inline Outcome takeOutcome(iniFile *ini, const iniReadReport &report) {
   return outcome;
 }
 
-// The text fed to the line processor in pieces that end at the given offsets
-// (ascending), then the rest.
+// The text written to a named pipe in pieces that end at the given offsets
+// (ascending), then the rest, and read from it by iniFileRead(). A piece is
+// written only once the reader has taken every byte before it, so that no
+// read returns bytes of two pieces: each split is one the reader must carry a
+// line over.
 inline Outcome readInPieces(const std::string &text, int flags,
                             const std::vector<std::size_t> &cuts) {
-  iniFile *ini = iniFileCreate();
-  EXPECT_NE(ini, nullptr);
-  iniReader reader;
-  iniReaderBegin(&reader, ini, flags);
-  std::size_t from = 0;
-  bool going = true;
-  // Each piece in a block of its own, so that a read past it is caught.
-  auto feed = [&](std::size_t to) {
-    const std::vector<char> piece(text.begin() + from, text.begin() + to);
-    going = iniReaderFeed(&reader, piece.data(), piece.size()) != 0;
-    from = to;
-  };
-  for (const std::size_t cut : cuts) {
-    if (going) {
-      feed(cut);
+  const char *base = std::getenv("TMPDIR");
+  std::string directory =
+      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/inistore-pieces-XXXXXX";
+  if (mkdtemp(directory.data()) == nullptr) {
+    ADD_FAILURE() << "mkdtemp " << directory;
+    return {};
+  }
+  const std::string fifo = directory + "/pipe";
+  if (mkfifo(fifo.c_str(), 0600) != 0) {
+    ADD_FAILURE() << "mkfifo " << fifo;
+    rmdir(directory.c_str());
+    return {};
+  }
+  std::thread writer([&] {
+    // A reader that stops early closes the pipe: the write then fails with
+    // EPIPE instead of raising SIGPIPE, which stays blocked in this thread.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    const int descriptor = open(fifo.c_str(), O_WRONLY);
+    if (descriptor < 0) {
+      return;
     }
-  }
-  if (going) {
-    feed(text.size());
-  }
-  if (going) {
-    iniReaderEnd(&reader);
-  }
+    std::vector<std::size_t> ends = cuts;
+    ends.push_back(text.size());
+    std::size_t from = 0;
+    for (const std::size_t to : ends) {
+      if (to > from &&
+          ::write(descriptor, text.data() + from, to - from) != static_cast<ssize_t>(to - from)) {
+        break;
+      }
+      from = to > from ? to : from;
+      // Waits for the reader to empty the pipe, or to have closed it.
+      int waiting = 0;
+      bool closed = false;
+      while (!closed && ioctl(descriptor, FIONREAD, &waiting) == 0 && waiting > 0) {
+        pollfd state{descriptor, 0, 0};
+        closed = poll(&state, 1, 0) == 1 && (state.revents & POLLERR) != 0;
+        sched_yield();
+      }
+      if (closed) {
+        break;
+      }
+    }
+    close(descriptor);
+  });
   iniReadReport report{};
-  iniFile *result = iniReaderResult(&reader, &report);
-  return takeOutcome(result, report);
+  iniFile *ini = iniFileRead(fifo.c_str(), flags, &report);
+  writer.join();
+  unlink(fifo.c_str());
+  rmdir(directory.c_str());
+  return takeOutcome(ini, report);
 }
 
 #endif

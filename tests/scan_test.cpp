@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "iniReader.h"
 #include "inistore.h"
 #include "read_support.h"
 #include "scan_outcome.h"
@@ -429,23 +428,19 @@ TEST(BareNames, CarriedOverPiecesAndReadFromAFile) {
   const Outcome whole = parsed(text, B);
   EXPECT_EQ(whole.cutTexts, 1u);
   ASSERT_EQ(whole.sections.size(), 2u);
-  iniReader reader;
-  iniReaderBegin(&reader, iniFileCreate(), B);
-  for (const char c : text) {
-    ASSERT_EQ(iniReaderFeed(&reader, &c, 1), 1);
+  std::vector<std::size_t> everyByte;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    everyByte.push_back(i);
   }
-  iniReaderEnd(&reader);
+  EXPECT_EQ(readInPieces(text, B, everyByte), whole);
   iniReadReport report;
-  iniFile *ini = iniReaderResult(&reader, &report);
-  EXPECT_EQ(observe(ini, report), whole);
-  iniFileRelease(ini);
 
   char path[] = "/tmp/inistore-bare-XXXXXX";
   const int descriptor = mkstemp(path);
   ASSERT_GE(descriptor, 0);
   ASSERT_EQ(write(descriptor, text.data(), text.size()), static_cast<ssize_t>(text.size()));
   close(descriptor);
-  ini = iniFileRead(path, B, &report);
+  iniFile *ini = iniFileRead(path, B, &report);
   EXPECT_EQ(observe(ini, report), whole);
   iniFileRelease(ini);
   ini = iniFileRead(path, 0, &report);

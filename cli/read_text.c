@@ -1,13 +1,15 @@
-/* The text of a file for a scan in place: a regular file is mapped, so that
- * its pages are the page cache's; any other file (a pipe, a terminal) is
- * read to its end into the heap. */
-#define _DEFAULT_SOURCE /* madvise() */
+/* The text of a file for a scan in memory: the file is read into one block
+ * of the heap, whatever it is. A regular file's block is as long as fstat()
+ * says the file is, and one byte more, so that the read finding its end
+ * needs no other block; a file that another program cuts short meanwhile
+ * gives a shorter text, one that grows a longer one. Any other file (a pipe,
+ * a terminal) is read to its end in a block that grows as needed. */
+#define _POSIX_C_SOURCE 200809L /* O_CLOEXEC */
 
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,25 +54,14 @@ char *readToEnd(int fd, const char *path, size_t size, size_t *length) {
   return text;
 }
 
-static int readStream(mappedText *file, int fd, const char *path) {
-  char *text = readToEnd(fd, path, 65536, &file->length);
-  if (text == NULL) {
-    return 0;
-  }
-  file->text = text;
-  file->held = TEXT_IN_HEAP;
-  return 1;
-}
-
-int mapText(mappedText *file, const char *path) {
+int readText(fileText *file, const char *path) {
   struct stat status;
-  int done;
+  size_t size = 65536;
   const int fd = readableKind(path) ? open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC) : -2;
   file->text = NULL;
   file->length = 0;
-  file->held = TEXT_STATIC;
   if (fd == -2) {
-    return 0;
+    return 0; /* a device, refused with a message */
   }
   if (fd < 0) {
     fileError(path, strerror(errno));
@@ -82,32 +73,16 @@ int mapText(mappedText *file, const char *path) {
     fileError(path, strerror(error));
     return 0;
   }
-  if (S_ISREG(status.st_mode) && status.st_size == 0) {
-    close(fd);
-    file->text = "";
-    return 1;
+  if (S_ISREG(status.st_mode)) {
+    size =
+        (unsigned long long)status.st_size < (size_t)-1 ? (size_t)status.st_size + 1 : (size_t)-1;
   }
-  if (S_ISREG(status.st_mode) && (unsigned long long)status.st_size <= (size_t)-1) {
-    void *map = mmap(NULL, (size_t)status.st_size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (map != MAP_FAILED) {
-      madvise(map, (size_t)status.st_size, MADV_SEQUENTIAL);
-      close(fd);
-      file->text = map;
-      file->length = (size_t)status.st_size;
-      file->held = TEXT_MAPPED;
-      return 1;
-    }
-  }
-  done = readStream(file, fd, path);
+  file->text = readToEnd(fd, path, size, &file->length);
   close(fd);
-  return done;
+  return file->text != NULL;
 }
 
-void unmapText(mappedText *file) {
-  if (file->held == TEXT_MAPPED) {
-    munmap((void *)file->text, file->length);
-  } else if (file->held == TEXT_IN_HEAP) {
-    free((void *)file->text);
-  }
+void releaseText(fileText *file) {
+  free(file->text);
   file->text = NULL;
 }

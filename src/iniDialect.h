@@ -1,0 +1,268 @@
+#ifndef INISTORE_SRC_INIDIALECT_H
+#define INISTORE_SRC_INIDIALECT_H
+
+// The one description of a dialect: its tokens and its rules, as data. The
+// lexer (iniLexer.h) reads lines by it; the text edits, the formatter's check
+// of what can be written and the look-ups compare names by it. A rule of the
+// dialect is changed here, in the table, and nowhere else; a dialect that a
+// row cannot say gets a small hook in the lexer, keyed by a field of its row,
+// never a parser of its own.
+//
+// Today there is one dialect, `plain` (docs/format.md), with the variants
+// that the flags INI_READ_BARE_NAMES and INI_READ_CONTINUATIONS select:
+// dialectOf(flags) gives the row a read with those flags uses.
+
+#include <cstddef>
+
+#include "inistore.h"
+
+namespace inistore {
+namespace detail {
+
+// A set of bytes: bit b of word b / 64 is set for each byte b in it.
+struct ByteSet {
+  unsigned long long word[4];
+
+  constexpr bool has(char c) const {
+    const auto byte = static_cast<unsigned char>(c);
+    if (word[1] == 0 && word[2] == 0 && word[3] == 0) {
+      // Bytes below 64 only, as white space and most tokens are: for a set
+      // known at compile time, one test and one shift of a constant.
+      return byte < 64 && ((word[0] >> byte) & 1U) != 0;
+    }
+    return ((word[byte >> 6] >> (byte & 63U)) & 1U) != 0;
+  }
+};
+
+// The set of the bytes of a string literal.
+constexpr ByteSet bytesOf(const char *bytes) {
+  ByteSet set{{0, 0, 0, 0}};
+  for (; *bytes != '\0'; ++bytes) {
+    const auto byte = static_cast<unsigned char>(*bytes);
+    set.word[byte >> 6] |= 1ULL << (byte & 63U);
+  }
+  return set;
+}
+
+constexpr ByteSet unite(ByteSet a, ByteSet b) {
+  return {
+      {a.word[0] | b.word[0], a.word[1] | b.word[1], a.word[2] | b.word[2], a.word[3] | b.word[3]}};
+}
+
+// Where the lines of a property's value may go on.
+enum class Continuation {
+  none,       // a value is one line
+  deeper,     // a non-blank line indented deeper than the property line, with
+              // no blank, comment or header line between (Python's
+              // configparser, tox.ini); the parts are joined by LF
+  backslash,  // an unescaped `escape` ending the line (git, systemd, PHP): not
+              // yet read by the lexer
+};
+
+// Where a comment may begin inside a value (and a header's trailer).
+enum class InlineComment {
+  none,        // nowhere: `;` and `#` in a value are part of it
+  afterSpace,  // at a byte of inlineCommentStart that follows white space
+               // (configparser's inline_comment_prefixes, systemd does none):
+               // not yet read by the lexer
+  anywhere,    // at any byte of inlineCommentStart outside quotes (git, PHP):
+               // not yet read by the lexer
+};
+
+// How two names (section names, names) of the dialect are the same name.
+enum class NameCase {
+  sensitive,       // byte for byte (systemd, GLib key files)
+  ascii,           // A-Z match a-z; every other byte, 0x80-0xFF included, exactly
+  asciiDashIsLow,  // as ascii, and `-` matches `_` (MySQL option names): not
+                   // yet compared by sameName()
+};
+
+// What a text's first bytes may be besides its first line.
+enum class ByteOrderMark {
+  none,  // nothing is skipped
+  utf8,  // EF BB BF at the very start is skipped, before line 1's first byte;
+         // the same bytes anywhere else, or only some of them, are data
+};
+
+// What one part of a line (a section name, a name, a value) cannot hold for
+// the line to read back as that part, and so what a writer must refuse. Every
+// part is trimmed of `space` at both ends, so none can begin or end with it.
+struct PartRule {
+  ByteSet never;     // bytes it cannot hold anywhere
+  ByteSet notFirst;  // bytes it cannot begin with
+};
+
+// One dialect. Bytes, not characters: nothing is decoded.
+struct Dialect {
+  const char *label;  // of the row, for messages and tests
+
+  // Lines. A line ends at `lineEnd`; a CR just before it belongs to the line
+  // end. A line holding `fault` is INI_FAULT_NUL whatever else it holds.
+  char lineEnd;
+  char fault;
+  ByteSet space;  // trimmed at both ends of a line and of each part
+
+  ByteOrderMark byteOrderMark;
+
+  // Comment lines: the first byte after the indentation is one of these.
+  ByteSet commentStart;
+
+  // Headers: `sectionOpen` first, the name up to the first `sectionClose`
+  // (trimmed); after it only white space, or a note that begins with one of
+  // `commentStart` (headerNote), else INI_FAULT_TEXT_AFTER_SECTION. No close:
+  // INI_FAULT_UNCLOSED_SECTION.
+  char sectionOpen;
+  char sectionClose;
+  bool headerNote;
+
+  // Properties: the name up to the line's first byte of `separator`, the
+  // value after it, each trimmed; either may be empty. Nothing inside a value
+  // is special: no inline comment, no quote, no escape.
+  ByteSet separator;
+  char separatorWritten;  // what a writer puts between a name and a value
+
+  // A line that is no comment, no header and holds no separator: a name
+  // without a value (INI_LINE_BARE_NAME) when set, else INI_FAULT_NO_EQUALS.
+  bool bareNames;
+
+  Continuation continuation;
+
+  // Values: an inline comment, quotes around a value or a part of it, and the
+  // escape byte inside them ('\0' for none). Plain has none of them.
+  InlineComment inlineComment;
+  ByteSet inlineCommentStart;
+  ByteSet quotes;
+  char escape;
+
+  // A line beginning with one of these (after the indentation) is a directive
+  // of the file's own, such as MySQL's `!include`; none in plain, where such
+  // a line is a property or a bare name.
+  ByteSet directiveStart;
+
+  // Names compare by nameCase; section names by sectionCase (git's
+  // `[section "Sub"]` keeps its subsection's case while folding the section).
+  NameCase nameCase;
+  NameCase sectionCase;
+
+  // What each part cannot hold, and why:
+  //   section: `lineEnd` would end the line, `fault` is a fault of the line,
+  //            `sectionClose` would end the name;
+  //   name:    `lineEnd`, `fault`, a separator (the name would end at it);
+  //            it cannot begin with `sectionOpen` (a header) nor with a
+  //            comment start (a comment), unless it is a kept comment;
+  //   value:   `lineEnd`, `fault`; anything else is taken as it stands.
+  PartRule sectionPart;
+  PartRule namePart;
+  PartRule valuePart;
+};
+
+// ASCII white space, the set iniAllTrim() removes: \t \n \v \f \r and space.
+constexpr ByteSet kAsciiSpace = bytesOf("\t\n\v\f\r ");
+constexpr ByteSet kNoBytes = bytesOf("");
+// LF, and NUL (the empty literal's terminator is the one way to write it).
+constexpr ByteSet kLineBytes = unite(bytesOf("\n"), ByteSet{{1, 0, 0, 0}});
+
+// The dialect of docs/format.md, as iniFileParse() reads it with flags 0.
+constexpr Dialect plain = {
+    "plain",
+    '\n',
+    '\0',
+    kAsciiSpace,
+    ByteOrderMark::utf8,
+    bytesOf(";#"),
+    '[',
+    ']',
+    true,
+    bytesOf("="),
+    '=',
+    false,
+    Continuation::none,
+    InlineComment::none,
+    kNoBytes,
+    kNoBytes,
+    '\0',
+    kNoBytes,
+    NameCase::ascii,
+    NameCase::ascii,
+    {unite(kLineBytes, bytesOf("]")), kNoBytes},
+    {unite(kLineBytes, bytesOf("=")), bytesOf("[;#")},
+    {kLineBytes, kNoBytes},
+};
+
+// The row a read or a scan with these INI_READ_ flags uses: `plain`, taking
+// bare names with INI_READ_BARE_NAMES and continuation lines with
+// INI_READ_CONTINUATIONS. INI_READ_COMMENTS changes no line, only what the
+// store keeps.
+constexpr Dialect dialectOf(int flags) {
+  Dialect dialect = plain;
+  dialect.bareNames = (flags & INI_READ_BARE_NAMES) != 0;
+  dialect.continuation =
+      (flags & INI_READ_CONTINUATIONS) != 0 ? Continuation::deeper : Continuation::none;
+  return dialect;
+}
+
+// Whether the lexer reads every rule the row sets: a row that needs a rule
+// not yet read is refused where it is built (static_assert), not misread.
+constexpr bool lexerReads(const Dialect &dialect) {
+  return dialect.continuation != Continuation::backslash &&
+         dialect.inlineComment == InlineComment::none && dialect.escape == '\0' &&
+         dialect.nameCase != NameCase::asciiDashIsLow &&
+         dialect.sectionCase != NameCase::asciiDashIsLow;
+}
+
+static_assert(lexerReads(plain), "plain is read whole by the lexer");
+
+// The rows dialectOf() gives, one for each of the flags' variants of plain.
+constexpr Dialect plainBareNames = dialectOf(INI_READ_BARE_NAMES);
+constexpr Dialect plainContinuations = dialectOf(INI_READ_CONTINUATIONS);
+constexpr Dialect plainBareNamesContinuations =
+    dialectOf(INI_READ_BARE_NAMES | INI_READ_CONTINUATIONS);
+
+// A byte as names are compared under a NameCase.
+constexpr unsigned char foldName(NameCase rule, char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return rule != NameCase::sensitive && byte >= 'A' && byte <= 'Z'
+             ? static_cast<unsigned char>(byte + ('a' - 'A'))
+             : byte;
+}
+
+// Whether two names of these lengths are the same name under a NameCase:
+// sameName(dialect.nameCase, ...) for names, sameName(dialect.sectionCase,
+// ...) for section names.
+constexpr bool sameName(NameCase rule, const char *a, std::size_t aLength, const char *b,
+                        std::size_t bLength) {
+  if (aLength != bLength) {
+    return false;
+  }
+  for (std::size_t i = 0; i < aLength; ++i) {
+    if (foldName(rule, a[i]) != foldName(rule, b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether a part of these bytes can stand in a line and read back whole: no
+// byte of rule.never, no first byte of rule.notFirst, no white space at
+// either end. Two cases stand outside the rows: a kept comment (a name that
+// begins with a comment start, with an empty value) is written as its name
+// alone, and a first property written before any header cannot begin with the
+// byte order mark's bytes when the dialect skips one.
+constexpr bool partFits(const Dialect &dialect, const PartRule &rule, const char *text,
+                        std::size_t length) {
+  if (length > 0 && (dialect.space.has(text[0]) || dialect.space.has(text[length - 1]) ||
+                     rule.notFirst.has(text[0]))) {
+    return false;
+  }
+  for (std::size_t i = 0; i < length; ++i) {
+    if (rule.never.has(text[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace detail
+}  // namespace inistore
+
+#endif

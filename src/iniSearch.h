@@ -1,0 +1,94 @@
+#ifndef INISTORE_SRC_INISEARCH_H
+#define INISTORE_SRC_INISEARCH_H
+
+// The one search of the library's texts: the first of a few bytes in a range.
+// findAny() has an AVX-512BW, an AVX2 and an SSE2 form and a portable one,
+// chosen in iniSearch.cpp at run time; findLine() is the lexer's look at a
+// line's first bytes, inline since most lines end within them. With
+// INISTORE_SIMD 0 (the CMake option INISTORE_SIMD OFF) only the portable code
+// is built. No function reads a byte outside the range it is given.
+
+#include <cstddef>
+
+#include "iniDialect.h"
+
+#if !defined(INISTORE_SIMD)
+#define INISTORE_SIMD 1
+#endif
+#if INISTORE_SIMD && defined(__SSE2__)
+#include <emmintrin.h>
+#define INISTORE_SEARCH_SSE2 1
+#endif
+
+namespace inistore {
+namespace detail {
+
+// One to four bytes searched for together: byte[0, count).
+struct Needles {
+  unsigned char byte[4];
+  int count;
+};
+
+// The needles of a set of at most four bytes (more are not taken: a row of
+// the dialect table never needs them).
+constexpr Needles needlesOf(ByteSet set) {
+  Needles needles{{0, 0, 0, 0}, 0};
+  for (unsigned byte = 0; byte < 256 && needles.count < 4; ++byte) {
+    if (set.has(static_cast<char>(byte))) {
+      needles.byte[needles.count++] = static_cast<unsigned char>(byte);
+    }
+  }
+  return needles;
+}
+
+// The first byte of [at, end) that is one of the needles; end for none.
+const char *findAny(const char *at, const char *end, Needles needles);
+
+// What findLine() found of a line: where it stops, at the first byte of
+// `stops` (end for none), and the first byte of `marks` before that stop
+// (nullptr for none) as far as `searched`: [start, searched) holds no mark
+// but the one at `mark`.
+struct LineFound {
+  const char *stop;
+  const char *mark;
+  const char *searched;
+};
+
+// The first of the two `stops` bytes from at, and the first of `marks` (one
+// or two bytes are looked for at once; more are not) within the line's first
+// 32 bytes, in one pass; the rest of a longer line is left to findAny().
+inline LineFound findLine(const char *at, const char *end, Needles stops, Needles marks) {
+  const char *mark = nullptr;
+#if defined(INISTORE_SEARCH_SSE2)
+  const __m128i stop0 = _mm_set1_epi8(static_cast<char>(stops.byte[0]));
+  const __m128i stop1 = _mm_set1_epi8(static_cast<char>(stops.byte[1]));
+  const __m128i mark0 = _mm_set1_epi8(static_cast<char>(marks.byte[0]));
+  const __m128i mark1 = _mm_set1_epi8(static_cast<char>(marks.byte[marks.count > 1 ? 1 : 0]));
+  for (int chunk = 0; chunk < 2 && end - at >= 16; ++chunk, at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    const auto stopMask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, stop0), _mm_cmpeq_epi8(bytes, stop1))));
+    auto markMask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, mark0), _mm_cmpeq_epi8(bytes, mark1))));
+    if (stopMask != 0) {
+      const int offset = __builtin_ctz(stopMask);
+      markMask &= (1U << offset) - 1;
+      if (mark == nullptr && markMask != 0) {
+        mark = at + __builtin_ctz(markMask);
+      }
+      return {at + offset, mark, at + offset};
+    }
+    if (mark == nullptr && markMask != 0) {
+      mark = at + __builtin_ctz(markMask);
+    }
+  }
+#else
+  (void)marks;
+#endif
+  return {findAny(at, end, stops), mark, at};
+}
+
+}  // namespace detail
+}  // namespace inistore
+
+#endif

@@ -1,0 +1,340 @@
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "iniDialect.h"
+#include "iniSip.h"
+#include "iniText.h"
+#include "iniTextEdit.h"
+#include "inistore.h"
+
+namespace inistore {
+namespace detail {
+namespace {
+
+using Handler = int (*)(const iniLine *line, void *context);
+
+// An occurrence found by the whole scan, to be handed over afterwards: where
+// its line begins, and what the scan knew of it there that a scan from that
+// line on cannot know (its number, its section). In a listing of names, the
+// name as first spelt.
+struct Found {
+  const char *start;
+  std::size_t number;
+  const char *section;
+  std::size_t sectionLength;
+  std::size_t sectionLine;
+  const char *name;
+  std::size_t nameLength;
+};
+
+inline Found foundOf(const iniLine &line) {
+  return {line.start,       line.number, line.section,   line.sectionLength,
+          line.sectionLine, line.name,   line.nameLength};
+}
+
+// The distinct names of a listing, in the order first met, and a table of
+// open addressing over them (the number of a record plus one; 0 is free),
+// never more than half full. Its blocks go back with release(): the set has
+// no destructor, so that no handler's call needs a way to unwind past it.
+class FoundSet {
+ public:
+  explicit FoundSet(NameCase rule) : rule_(rule) {}
+
+  void release() {
+    std::free(found_);
+    std::free(slots_);
+    found_ = nullptr;
+    slots_ = nullptr;
+  }
+
+  std::size_t count() const { return count_; }
+  const Found &at(std::size_t i) const { return found_[i]; }
+
+  // The record of the name, added with this line when the name is new; the
+  // bool says whether it was. nullptr when the heap gave nothing.
+  Found *note(const iniLine &line, const char *name, std::size_t length, bool *added) {
+    if (count_ == capacity_ && !grow()) {
+      return nullptr;
+    }
+    std::size_t at = hash(name, length) & (slotCount_ - 1);
+    for (; slots_[at] != 0; at = (at + 1) & (slotCount_ - 1)) {
+      Found &found = found_[slots_[at] - 1];
+      if (sameName(rule_, found.name, found.nameLength, name, length)) {
+        *added = false;
+        return &found;
+      }
+    }
+    slots_[at] = count_ + 1;
+    found_[count_] = foundOf(line);
+    found_[count_].name = name;
+    found_[count_].nameLength = length;
+    *added = true;
+    return &found_[count_++];
+  }
+
+ private:
+  std::size_t hash(const char *name, std::size_t length) const {
+    return static_cast<std::size_t>(sipNameHash(key_, rule_, name, length));
+  }
+
+  // The first growth keys the table, so that a file written to make its
+  // names collide cannot make the listing walk.
+  bool grow() {
+    if (slotCount_ == 0) {
+      key_ = sipKeyFor(this);
+    }
+    const std::size_t slotCount = slotCount_ == 0 ? 64 : slotCount_ * 2;
+    if (slotCount > SIZE_MAX / 2 / sizeof(Found)) {
+      return false;
+    }
+    auto *slots = static_cast<std::size_t *>(std::malloc(slotCount * sizeof(std::size_t)));
+    if (slots == nullptr) {
+      return false;
+    }
+    std::memset(slots, 0, slotCount * sizeof(std::size_t));
+    auto *found = static_cast<Found *>(std::malloc(slotCount / 2 * sizeof(Found)));
+    if (found == nullptr) {
+      std::free(slots);
+      return false;
+    }
+    if (count_ > 0) {
+      std::memcpy(found, found_, count_ * sizeof(Found));
+    }
+    std::free(found_);
+    found_ = found;
+    for (std::size_t i = 0; i < count_; ++i) {
+      std::size_t at = hash(found_[i].name, found_[i].nameLength) & (slotCount - 1);
+      while (slots[at] != 0) {
+        at = (at + 1) & (slotCount - 1);
+      }
+      slots[at] = i + 1;
+    }
+    std::free(slots_);
+    slots_ = slots;
+    slotCount_ = slotCount;
+    capacity_ = slotCount / 2;
+    return true;
+  }
+
+  NameCase rule_;
+  SipKey key_{0, 0};
+  Found *found_ = nullptr;
+  std::size_t count_ = 0;
+  std::size_t capacity_ = 0;
+  std::size_t *slots_ = nullptr;
+  std::size_t slotCount_ = 0;
+};
+
+enum class Listing { none, names, sections };
+
+// The whole scan: what is to be handed over.
+struct Look {
+  Occurrences occurrences;
+  Listing listing;
+  bool every;
+  bool present;    // the occurrence, or the section of a listing of names
+  Found last;      // the occurrence readers take
+  FoundSet names;  // listings
+  bool noMemory;
+};
+
+int lookAt(const iniLine *line, void *context) {
+  auto *look = static_cast<Look *>(context);
+  bool added = false;
+  switch (look->listing) {
+    case Listing::sections:
+      if (line->kind == INI_LINE_SECTION &&
+          look->names.note(*line, line->section, line->sectionLength, &added) == nullptr) {
+        look->noMemory = true;
+        return 0;
+      }
+      return 1;
+    case Listing::names:
+      if (line->kind == INI_LINE_SECTION) {
+        look->present = look->present || look->occurrences.inSection(*line);
+      } else if (isPropertyLine(*line) && look->occurrences.inSection(*line)) {
+        look->present = true;
+        Found *found = look->names.note(*line, line->name, line->nameLength, &added);
+        if (found == nullptr) {
+          look->noMemory = true;
+          return 0;
+        }
+        if (!added) {
+          const char *name = found->name;
+          const std::size_t nameLength = found->nameLength;
+          *found = foundOf(*line);
+          found->name = name;
+          found->nameLength = nameLength;
+        }
+      }
+      return 1;
+    case Listing::none:
+      if (look->occurrences.isOccurrence(*line)) {
+        look->present = true;
+        look->last = foundOf(*line);
+      }
+      return 1;
+  }
+  return 1;
+}
+
+// Hands the lines of one occurrence over, or a header's line: the text is
+// scanned again from the line end before its line, so that a line beginning
+// with the bytes of a byte order mark reads as in the whole text, and the
+// records get what the whole scan knew of them.
+struct Hand {
+  Found found;
+  bool property;  // continuation lines follow
+  bool begun;
+  std::size_t firstNumber;  // of the line in this scan
+  Handler handler;
+  void *context;
+  bool stopped;
+  std::size_t stopLine;
+};
+
+int handLine(const iniLine *line, void *context) {
+  auto *hand = static_cast<Hand *>(context);
+  if (!hand->begun) {
+    if (line->start != hand->found.start) {
+      return 1;  // the line end before it
+    }
+    hand->begun = true;
+    hand->firstNumber = line->number;
+  } else if (!hand->property || line->kind != INI_LINE_CONTINUATION) {
+    return 0;
+  }
+  iniLine record = *line;
+  record.number = hand->found.number + (line->number - hand->firstNumber);
+  record.section = hand->found.section;
+  record.sectionLength = hand->found.sectionLength;
+  record.sectionLine = hand->found.sectionLine;
+  if (hand->property) {
+    record.name = hand->found.name;
+    record.nameLength = hand->found.nameLength;
+  }
+  if (hand->handler(&record, hand->context) == 0) {
+    hand->stopped = true;
+    hand->stopLine = record.number;
+    return 0;
+  }
+  return 1;
+}
+
+// False when the handler stopped, with the line in *stopLine.
+bool handFound(const char *text, std::size_t length, int flags, const Found &found, bool property,
+               Handler handler, void *context, std::size_t *stopLine) {
+  const auto offset = static_cast<std::size_t>(found.start - text);
+  const std::size_t from = offset > 0 && text[offset - 1] == '\n' ? offset - 1 : 0;
+  Hand hand{found, property, false, 0, handler, context, false, 0};
+  iniTextScan(text + from, length - from, flags, handLine, &hand, nullptr);
+  *stopLine = hand.stopLine;
+  return !hand.stopped;
+}
+
+// Every occurrence, with its continuation lines, in one more scan.
+struct Every {
+  Occurrences occurrences;
+  bool following;
+  Handler handler;
+  void *context;
+};
+
+int handEvery(const iniLine *line, void *context) {
+  auto *every = static_cast<Every *>(context);
+  if (every->occurrences.isOccurrence(*line)) {
+    every->following = true;
+  } else if (!every->following || line->kind != INI_LINE_CONTINUATION) {
+    every->following = false;
+    return 1;
+  }
+  return every->handler(line, every->context);
+}
+
+int refuse(iniReadReport *report, int fault, int error) {
+  iniReportFault(report, fault, 0);
+  errno = error;
+  return 0;
+}
+
+int stopAt(iniReadReport *report, std::size_t line) {
+  if (report != nullptr) {
+    report->fault = INI_FAULT_NONE;
+    report->line = line;
+  }
+  errno = ECANCELED;
+  return 0;
+}
+
+}  // namespace
+}  // namespace detail
+}  // namespace inistore
+
+extern "C" int iniTextLookup(const char *text, size_t length, int flags, const char *section,
+                             const char *name, int (*handler)(const iniLine *line, void *context),
+                             void *context, iniReadReport *report) {
+  using namespace inistore::detail;
+  constexpr int kKnown =
+      INI_READ_COMMENTS | INI_READ_BARE_NAMES | INI_READ_CONTINUATIONS | INI_LOOKUP_EVERY;
+  const bool every = (flags & INI_LOOKUP_EVERY) != 0;
+  if ((text == nullptr && length > 0) || (section == nullptr && name != nullptr) ||
+      (flags & ~kKnown) != 0 || (every && name == nullptr)) {
+    return refuse(report, INI_FAULT_INVALID, EINVAL);
+  }
+  flags &= ~INI_LOOKUP_EVERY;
+  if (text == nullptr) {
+    text = "";
+  }
+  const Dialect dialect = dialectOf(flags);
+  const EditText sectionText =
+      section != nullptr ? editTextOf(dialect, section, std::strlen(section)) : EditText{"", 0};
+  const EditText nameText =
+      name != nullptr ? editTextOf(dialect, name, std::strlen(name)) : EditText{"", 0};
+  const Listing listing = section == nullptr ? Listing::sections
+                          : name == nullptr  ? Listing::names
+                                             : Listing::none;
+  Look look{Occurrences(dialect, sectionText, nameText),
+            listing,
+            every,
+            listing == Listing::sections,
+            {},
+            FoundSet(listing == Listing::sections ? dialect.sectionCase : dialect.nameCase),
+            false};
+  const int scanned = iniTextScan(text, length, flags, lookAt, &look, report);
+  if (scanned == 0 || !look.present || handler == nullptr || listing == Listing::none) {
+    look.names.release();
+  }
+  if (scanned == 0) {
+    return look.noMemory ? refuse(report, INI_FAULT_NO_MEMORY, ENOMEM) : 0;
+  }
+  if (!look.present) {
+    errno = ENOENT;
+    return 0;
+  }
+  if (handler == nullptr) {
+    return 1;
+  }
+  std::size_t stopLine = 0;
+  if (every) {
+    Every hand{Occurrences(dialect, sectionText, nameText), false, handler, context};
+    iniReadReport scannedAgain{};
+    if (iniTextScan(text, length, flags, handEvery, &hand, &scannedAgain) == 0) {
+      return stopAt(report, scannedAgain.line);
+    }
+    return 1;
+  }
+  if (listing == Listing::none) {
+    return handFound(text, length, flags, look.last, true, handler, context, &stopLine)
+               ? 1
+               : stopAt(report, stopLine);
+  }
+  bool handed = true;
+  for (std::size_t i = 0; handed && i < look.names.count(); ++i) {
+    handed = handFound(text, length, flags, look.names.at(i), listing == Listing::names, handler,
+                       context, &stopLine);
+  }
+  look.names.release();
+  return handed ? 1 : stopAt(report, stopLine);
+}
