@@ -209,7 +209,7 @@ inline int protection(const char *knob) {
 // Whether a directory of that status is sticky and writable by others in the
 // sense of the kernel's protections (group too from level 2 on).
 inline bool openToOthers(const struct stat &directory, int level) {
-  return (directory.st_mode & S_ISVTX) != 0 &&
+  return level >= 1 && (directory.st_mode & S_ISVTX) != 0 &&
          ((directory.st_mode & S_IWOTH) != 0 || (level >= 2 && (directory.st_mode & S_IWGRP) != 0));
 }
 
@@ -410,9 +410,10 @@ inline Found findTarget(iniEdit *edit, const char *path, bool create, iniEditRep
       errno = S_ISDIR(named.st_mode) ? EISDIR : EINVAL;
       break;
     }
-    const int level = create ? protection("protected_regular") : 0;
-    if (level != 0 && named.st_uid != caller && named.st_uid != place.st_uid &&
-        openToOthers(place, level)) {
+    // The setting is read only where it may matter: another user's file in
+    // a sticky directory.
+    if (create && named.st_uid != caller && named.st_uid != place.st_uid &&
+        (place.st_mode & S_ISVTX) != 0 && openToOthers(place, protection("protected_regular"))) {
       errno = EACCES;  // as open() with O_CREAT answers there
       break;
     }
