@@ -389,14 +389,16 @@ TEST(InistoreFile, DirectoryRenamedMidEditIsNotFollowed) {
   // before the edit: under them only the rename is delayed.
   std::vector<std::string> words{"/usr/bin/strace", "-f", "-o", "/dev/null"};
   if (!INISTORE_SANITIZED) {
-    words.insert(words.end(), {"-e", "inject=readlink,readlinkat:delay_exit=400000"});
+    words.insert(words.end(), {"-e", "inject=readlink,readlinkat:delay_exit=1500000"});
   }
   words.insert(words.end(), {"-e", "inject=rename,renameat,renameat2:delay_enter=400000",
                              INISTORE_COMMAND, "set", "sub/app.ini", "a", "x", "2"});
   const pid_t traced = scratch.spawn(words, 0, {});
   // The swap comes once the edit's temporary file stands (it waits at its
-  // rename then), or, where readlink is delayed, after 0.2 s at the latest.
-  for (int waited = 0; waited < (INISTORE_SANITIZED ? 3000 : 200); ++waited) {
+  // rename then), or, where readlink is delayed (1.5 s), after about a
+  // second at the latest: within an edit that learns its directory from
+  // /proc.
+  for (int waited = 0; waited < (INISTORE_SANITIZED ? 3000 : 1000); ++waited) {
     const Listing sub = scratch.listing("sub");
     if (sub.size() > 1 && std::any_of(sub.begin(), sub.end(), [](const auto &entry) {
           return entry.first.rfind("app.ini.tmp-", 0) == 0;
