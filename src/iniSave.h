@@ -38,14 +38,13 @@
 // The lock of an edit is not the file itself, which anyone who may read it
 // can flock(), but "<stem>.inistore-lock" beside it: an empty regular file of
 // mode 0600 with one link, owned by the file's owner (or by the user who
-// made it), opened for reading only and never through a link, held with
-// flock(). Every user who may replace the file (its owner, root) opens the
-// same lock, so their edits wait for each other; no one else can open it. A
-// umask cannot narrow it (it is opened for reading, and its mode is set
-// after it is made), a kill leaves it valid (the kernel drops the flock()),
-// and a file that any other user planted under its name is refused, never
-// written. The holder removes the lock file before it lets it go; a waiter
-// whose lock file was removed meanwhile locks the new one.
+// made it; root makes it unnamed, gives it away and then links it in),
+// opened for reading only and never through a link, held with flock(). Every user who may replace
+// the file (its owner, root) opens the same lock, so their edits wait for each other; no one else
+// can open it. A umask cannot narrow it (it is opened for reading, and its mode is set after it is
+// made), a kill leaves it valid (the kernel drops the flock()), and a file that any other user
+// planted under its name is refused, never written. The holder removes the lock file before it lets
+// it go; a waiter whose lock file was removed meanwhile locks the new one.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -479,6 +478,23 @@ inline int openLock(iniEdit *edit, iniEditReport *report) {
   constexpr int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   for (;;) {
     int lock = openat(edit->directory, edit->lockName, flags);
+    if (lock < 0 && errno == ENOENT && edit->owner != geteuid()) {
+      // Made for another owner (root editing a user's file): unnamed first,
+      // given to that owner, then linked in, so that no kill leaves a lock
+      // file the owner cannot open. Where that cannot be done, as below.
+      const int made = openat(edit->directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+      if (made >= 0) {
+        const bool linked =
+            fchown(made, edit->owner, static_cast<gid_t>(-1)) == 0 && fchmod(made, 0600) == 0 &&
+            (linkat(made, "", edit->directory, edit->lockName, AT_EMPTY_PATH) == 0 ||
+             errno == EEXIST);
+        close(made);
+        if (linked) {
+          continue;  // opened for reading as any other lock file
+        }
+      }
+      errno = ENOENT;  // still missing: made as below
+    }
     if (lock < 0 && errno == ENOENT) {
       lock = openat(edit->directory, edit->lockName, flags | O_CREAT | O_EXCL, 0600);
       if (lock < 0 && errno == EEXIST) {
