@@ -7,6 +7,7 @@
 #define INISTORE_CLI_H
 
 #include <stddef.h>
+#include <stdio.h>
 
 #include "inistore.h"
 
@@ -19,8 +20,13 @@ enum { STATUS_DONE = 0, STATUS_ABSENT = 1, STATUS_TROUBLE = 2 };
 #define STORE_READ (INI_READ_COMMENTS | INI_READ_BARE_NAMES)
 
 /* messages.c: each prints "inistore: WHAT: reason" on standard error and
- * gives STATUS_TROUBLE. */
+ * gives STATUS_TROUBLE. WHAT is printed by putName(). */
 int fileError(const char *path, const char *reason);
+/* Prints a name from outside (a file name, a word given) so that control
+ * characters and bytes that are not UTF-8 show as $'...' escapes. */
+void putName(FILE *out, const char *name);
+/* As putName(), in single quotes when it needs no escape. */
+void putQuoted(FILE *out, const char *name);
 /* Reports why a read of the text of path gave no handle. */
 void readError(const char *path, const iniReadReport *report, int error);
 /* Warns of texts that a read cut, when there were any. */
@@ -48,7 +54,7 @@ typedef struct editFile {
   iniEdit *edit;
 } editFile;
 
-/* Opens path as open() does (edited as empty when missing if create),
+/* Finds path as open() does (edited as empty when missing if create),
  * refuses a file that is not regular or has been deleted, and locks it,
  * waiting at most waitSeconds for another edit (saying so after a second).
  * STATUS_DONE, or STATUS_TROUBLE after a message. */
@@ -58,9 +64,17 @@ const char *editRead(const editFile *file, size_t *length);
 /* Replaces the file with text under the lock; nothing is written when text
  * is what was read. STATUS_DONE or STATUS_TROUBLE after a message. */
 int editReplace(const editFile *file, const char *text, size_t length);
-/* Ends the edit: a file it made goes again unless it was replaced; the lock
- * is let go. */
+/* Ends the edit and lets the lock go. */
 void editClose(editFile *file);
+/* Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE (unless ignored) end an edit
+ * under way as the library's iniEditCancel() does, then the command by the
+ * signal. */
+void editSignals(void);
+
+/* file_kind.c: 1 when get, check or format may read path (a device other
+ * than standard input is refused before it is opened), or 0 after a
+ * message. */
+int readableKind(const char *path);
 
 /* get_command.c: section and name NULL for the listings; all prints every
  * value of name. */

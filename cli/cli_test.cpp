@@ -704,24 +704,6 @@ INSTANTIATE_TEST_SUITE_P(
              "",
              "inistore: .: Is a directory\n",
              kUnchanged},
-        // Only the temporary files of f.ini whose process is gone (no process
-        // has the largest ID) are removed.
-        Case{"RemovesLeftoversOfDeadSaves",
-             {{"f.ini", "[s]\n"},
-              {"f.ini.tmp-2147483647.aB3dEf", "dead"},
-              {"f.ini.tmp-1.aB3dEf", "init lives"},
-              {"g.ini.tmp-2147483647.aB3dEf", "another file's"},
-              {"f.ini.tmp-2147483647.aB3dE", "not a name of a save"},
-              {"f.ini.tmp-XXXXXX", "not a name of a save"}},
-             {"set", "f.ini", "s", "k", "v"},
-             0,
-             "",
-             "",
-             std::vector<Entry>{{"f.ini", "[s]\nk=v\n"},
-                                {"f.ini.tmp-1.aB3dEf", "init lives"},
-                                {"g.ini.tmp-2147483647.aB3dEf", "another file's"},
-                                {"f.ini.tmp-2147483647.aB3dE", "not a name of a save"},
-                                {"f.ini.tmp-XXXXXX", "not a name of a save"}}},
         Case{"WriteFailureLeavesFile",
              {{"f.ini", kBig}},
              {"set", "f.ini", "s", "k2", "v"},
@@ -1385,7 +1367,7 @@ TEST(InistoreLock, ForeignLockFileIsRefused) {
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.err,
             "inistore: f.ini: f.ini.inistore-lock is not a lock file of inistore (an empty file "
-            "of mode 0600 owned by this user); the file is left alone\n");
+            "of mode 0600 with one link, owned by the file's owner); the file is left alone\n");
   const Result missing = scratch.run({"set", "g.ini", "s", "b", "2"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("g.ini.inistore-lock is not a lock file"), std::string::npos);

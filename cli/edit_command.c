@@ -154,9 +154,13 @@ int delCommand(const char *path, char *section, char *name, long waitSeconds) {
 
 int formatCommand(const char *path) {
   iniReadReport report = {0, INI_FAULT_NONE, 0, 0};
-  iniFile *ini = iniFileRead(path, STORE_READ, &report);
+  iniFile *ini;
   size_t length;
   char *text;
+  if (!readableKind(path)) {
+    return STATUS_TROUBLE;
+  }
+  ini = iniFileRead(path, STORE_READ, &report);
   if (ini == NULL) {
     readError(path, &report, errno);
     return STATUS_TROUBLE;

@@ -8,6 +8,8 @@
  *   inistore format FILE
  *   inistore --help | --version
  *
+ * Options may stand anywhere before "--", which ends them.
+ *
  * Exit status: 0 done, 1 the section or property asked for is absent, 2 a
  * usage error or a file that cannot be read, read whole or written. Messages
  * go to standard error as "inistore: FILE:LINE: reason" or
@@ -31,6 +33,9 @@ static const char usage[] =
     "       inistore check FILE\n"
     "       inistore format FILE\n"
     "       inistore --help | --version\n"
+    "\n"
+    "Options may stand anywhere before \"--\", which ends them: a FILE,\n"
+    "SECTION, NAME or VALUE that begins with '-' goes after \"--\".\n"
     "\n"
     "  get     print the value of NAME in SECTION that readers take: the last\n"
     "          of that name, whole, continuation lines joined by line feeds;\n"
@@ -60,19 +65,24 @@ static const char usage[] =
     "kept, blank lines, spacing, indentation, CR LF line ends and the byte\n"
     "order mark included. Properties before the first header are SECTION \"\";\n"
     "no \"[]\" header is written for them. They find FILE once, as open()\n"
-    "does (the kernel follows a symbolic link, with its protections, and the\n"
-    "link is kept), then read it, and replace it atomically by a rename over\n"
-    "the very name it was found under, only when its bytes change: a set to\n"
-    "the value already there leaves FILE untouched. They refuse a FIFO, a\n"
-    "device or any other file that is not regular (\"not a regular file\"),\n"
-    "before reading or waiting. Edits of one file made at once all land: each\n"
-    "holds a flock() on a lock file FILE.inistore-lock beside it (mode 0600,\n"
-    "removed when the edit ends) from the read to the write. One that waits\n"
-    "says so after a second and gives up after --wait SECONDS (30 by\n"
-    "default; 0 gives up at once). Readers cannot delay an edit; programs\n"
-    "that write FILE without this lock are not kept out. They refuse, leaving\n"
-    "FILE untouched, a file with a fault, and a SECTION, NAME or VALUE the\n"
-    "file could not read back as given. del of a missing FILE is an error.\n"
+    "does (a symbolic link is followed, with the kernel's protections, and\n"
+    "kept), relative to its directory from then on, read it without opening it\n"
+    "for writing, and replace it atomically by a rename over the very name it\n"
+    "was found under, only when its bytes change: a set to the value already\n"
+    "there leaves FILE untouched. They refuse a FIFO, a device or any other\n"
+    "file that is not regular (\"not a regular file\"), before opening it.\n"
+    "Edits of one file made at once, by its owner and by root, all land: each\n"
+    "holds a flock() on the lock file FILE.inistore-lock beside it (mode 0600,\n"
+    "owned by FILE's owner, removed when the edit ends) from the read to the\n"
+    "write. One that waits says so after a second and gives up after --wait\n"
+    "SECONDS (30 by default; 0 gives up at once). A killed edit blocks no one;\n"
+    "on SIGINT, SIGTERM, SIGHUP or SIGPIPE an edit removes its temporary file\n"
+    "and its lock file and ends by the signal. Readers cannot delay an edit;\n"
+    "programs that write FILE without this lock are not kept out. They refuse,\n"
+    "leaving FILE untouched, a file with a fault, and a SECTION, NAME or VALUE\n"
+    "the file could not read back as given. del of a missing FILE is an error.\n"
+    "get, check and format read regular files, pipes and standard input, and\n"
+    "refuse a device. Names in messages show control characters escaped.\n"
     "\n"
     "Exit status: 0 done; 1 the section or property asked for is absent;\n"
     "2 a usage error, or a file that cannot be read, read whole or written,\n"
@@ -101,56 +111,126 @@ static long waitSeconds(const char *text) {
   return seconds;
 }
 
+/* The words given, options taken out: options are recognised wherever they
+ * stand before "--", which ends them; "-" alone is a word (standard input). */
+typedef struct words {
+  char **operand; /* the command word first */
+  int count;
+  long wait;
+  int all;
+  int help;
+  int version;
+} words;
+
+/* 1, or 0 after a usage error. */
+static int readWords(int argc, char **argv, words *given) {
+  int options = 1;
+  int i;
+  given->count = 0;
+  given->wait = DEFAULT_WAIT;
+  given->all = 0;
+  given->help = 0;
+  given->version = 0;
+  for (i = 1; i < argc; ++i) {
+    const char *word = argv[i];
+    if (!options || word[0] != '-' || word[1] == '\0') {
+      given->operand[given->count++] = argv[i];
+    } else if (strcmp(word, "--") == 0) {
+      options = 0;
+    } else if (strcmp(word, "--wait") == 0 || strncmp(word, "--wait=", 7) == 0) {
+      const char *seconds = word[6] == '=' ? word + 7 : i + 1 < argc ? argv[++i] : "";
+      if ((given->wait = waitSeconds(seconds)) < 0) {
+        usageError("--wait takes a whole number of seconds");
+        return 0;
+      }
+    } else if (strcmp(word, "--all") == 0) {
+      given->all = 1;
+    } else if (strcmp(word, "--help") == 0 || strcmp(word, "-h") == 0) {
+      given->help = 1;
+    } else if (strcmp(word, "--version") == 0) {
+      given->version = 1;
+    } else {
+      fputs("inistore: unknown option ", stderr);
+      putQuoted(stderr, word);
+      fputs(" (a FILE, SECTION, NAME or VALUE that begins with '-' goes after \"--\")\n", stderr);
+      fputs(usage, stderr);
+      return 0;
+    }
+  }
+  return 1;
+}
+
 static int run(int argc, char **argv) {
   const char *command;
-  long wait = DEFAULT_WAIT;
-  if (argc >= 2 && strcmp(argv[1], "--wait") == 0) {
-    if (argc < 3 || (wait = waitSeconds(argv[2])) < 0) {
-      return usageError("--wait takes a whole number of seconds");
-    }
-    argc -= 2;
-    argv += 2;
+  char **operand;
+  int count;
+  words given;
+  given.operand = malloc(sizeof *given.operand * (size_t)argc);
+  if (given.operand == NULL) {
+    fputs("inistore: out of memory\n", stderr);
+    return STATUS_TROUBLE;
   }
-  if (argc < 2) {
+  if (!readWords(argc, argv, &given)) {
+    free(given.operand);
+    return STATUS_TROUBLE;
+  }
+  operand = given.operand;
+  count = given.count;
+  if (given.help || given.version) {
+    fputs(given.help ? usage : "inistore " INISTORE_VERSION "\n", stdout);
+    free(operand);
+    return STATUS_DONE;
+  }
+  if (count < 1) {
+    free(operand);
     return usageError("no command given");
   }
-  command = argv[1];
-  if (strcmp(command, "--help") == 0 || strcmp(command, "-h") == 0) {
-    fputs(usage, stdout);
-    return STATUS_DONE;
-  }
-  if (strcmp(command, "--version") == 0) {
-    fputs("inistore " INISTORE_VERSION "\n", stdout);
-    return STATUS_DONE;
+  command = operand[0];
+  if (given.all && strcmp(command, "get") != 0) {
+    free(operand);
+    return usageError("--all goes with get");
   }
   if (strcmp(command, "get") == 0) {
-    const int all = argc >= 3 && strcmp(argv[2], "--all") == 0;
-    if (all ? argc != 6 : argc < 3 || argc > 5) {
+    int status;
+    if (given.all ? count != 4 : count < 2 || count > 4) {
+      free(operand);
       return usageError("get takes FILE [SECTION [NAME]], or --all FILE SECTION NAME");
     }
-    argv += all;
-    argc -= all;
-    return getCommand(argv[2], argc >= 4 ? argv[3] : NULL, argc == 5 ? argv[4] : NULL, all);
+    status = getCommand(operand[1], count >= 3 ? operand[2] : NULL, count == 4 ? operand[3] : NULL,
+                        given.all);
+    free(operand);
+    return status;
   }
-  if (strcmp(command, "set") == 0) {
-    if (argc != 6) {
-      return usageError("set takes FILE SECTION NAME VALUE");
+  if (strcmp(command, "set") == 0 || strcmp(command, "del") == 0) {
+    const int set = command[0] == 's';
+    int status;
+    if (set ? count != 5 : count != 3 && count != 4) {
+      free(operand);
+      return usageError(set ? "set takes FILE SECTION NAME VALUE"
+                            : "del takes FILE SECTION [NAME]");
     }
-    return setCommand(argv[2], argv[3], argv[4], argv[5], wait);
-  }
-  if (strcmp(command, "del") == 0) {
-    if (argc != 4 && argc != 5) {
-      return usageError("del takes FILE SECTION [NAME]");
-    }
-    return delCommand(argv[2], argv[3], argc == 5 ? argv[4] : NULL, wait);
+    editSignals();
+    status = set ? setCommand(operand[1], operand[2], operand[3], operand[4], given.wait)
+                 : delCommand(operand[1], operand[2], count == 4 ? operand[3] : NULL, given.wait);
+    free(operand);
+    return status;
   }
   if (strcmp(command, "check") == 0 || strcmp(command, "format") == 0) {
-    if (argc != 3) {
-      return usageError(command[0] == 'c' ? "check takes FILE" : "format takes FILE");
+    const int check = command[0] == 'c';
+    int status;
+    if (count != 2) {
+      free(operand);
+      return usageError(check ? "check takes FILE" : "format takes FILE");
     }
-    return command[0] == 'c' ? checkCommand(argv[2]) : formatCommand(argv[2]);
+    status = check ? checkCommand(operand[1]) : formatCommand(operand[1]);
+    free(operand);
+    return status;
   }
-  fprintf(stderr, "inistore: unknown command '%s'\n%s", command, usage);
+  fputs("inistore: unknown command ", stderr);
+  putQuoted(stderr, command);
+  fputc('\n', stderr);
+  fputs(usage, stderr);
+  free(operand);
   return STATUS_TROUBLE;
 }
 

@@ -984,51 +984,47 @@ INISTORE_API char *iniFileFormat(const iniFile *ini, size_t *length);
  * iniFileWrite: saves the handle's text (as iniFileFormat() gives it) to the
  * file at path, replacing that file atomically.
  *
- * The file is found as open() finds it: the kernel alone follows symbolic
- * links, so its protections apply (with fs.protected_symlinks set, a link in
- * a sticky world-writable directory that the caller does not own is not
- * followed, and the save is refused with EACCES, nothing written; the path
- * is opened with O_CREAT, so with fs.protected_regular set a file of another
- * user in such a directory is refused likewise). The save
- * then learns the directory and name under which the kernel opened the file
- * (from /proc/self/fd) and works only relative to that directory: the text
- * goes to a new file "<name>.tmp-<pid>.<six letters>" beside the target
- * (<pid> the caller's process ID in decimal; a name longer than 233 bytes is
- * cut to its first 233 bytes there, so that any name the system allows can
- * be saved), created exclusively, not through a link, with mode 0600 so that
- * no one reads it while it is written; the text is streamed into it in one
- * walk of the records through a buffer of 64 KiB on the stack (no block as
- * long as the text is taken), then it is given the target's owner and group
- * and then its mode, flushed with fsync(); the name
- * is checked, without following a link, to be still the file opened; it is
- * renamed over that name, and the directory is flushed with fsync(). Another
+ * The file is found as open() finds it: the kernel opens the directory part
+ * of the path, following links there with its protections; a symbolic link
+ * at the end is followed likewise, as the kernel follows it with
+ * fs.protected_symlinks set (a link in a sticky world-writable directory
+ * that belongs neither to the caller nor to the directory's owner is refused
+ * with EACCES, nothing written), and a file of another user in such a
+ * directory is refused as open() with O_CREAT refuses it under
+ * fs.protected_regular. From then on the save works only relative to that
+ * directory (no path is looked up again, and /proc is not needed, nor a
+ * working directory shorter than PATH_MAX): the text goes to a new file
+ * beside the target, made exclusively, not through a link, readable by no
+ * one else while it is written, and streamed into it in one walk of the
+ * records (no block as long as the text is taken); it is given the target's
+ * owner and group, flushed with fsync(), given the target's mode, and renamed
+ * over the target's name, unless that name was made a link or a directory
+ * meanwhile (ESTALE); then the directory is flushed with fsync(). Another
  * process that opens path sees the old text or the new one, never a mixture,
  * and so does anyone after a crash or a kill at any moment; a killed save
- * leaves only its temporary file behind. Saves to one path that run at once
- * do not mix either: the last rename wins. The file becomes a new file:
- * other hard links to the old one keep the old text, and extended
- * attributes and ACLs are not carried over.
+ * leaves only its temporary file behind (its name begins with the target's
+ * name, or the first 233 bytes of it, and ".tmp-"; the next iniEditBegin()
+ * of the file removes it). Saves to one path that run at once all succeed
+ * and do not mix: the last rename wins. The file becomes a new file: other
+ * hard links to the old one keep the old text, and extended attributes and
+ * ACLs are not carried over.
  *
  *   ini   the handle, only read; NULL is refused, and so is a handle that
  *         iniFileFormat() refuses (EINVAL, found at whatever record of the
  *         walk: the temporary file is removed and the target left as it
  *         was).
  *   path  the file to write, only read; NULL is refused (EINVAL), an empty
- *         path is ENOENT. A symbolic link is followed by the kernel, through
- *         further links: the file it names is replaced and the link stays. A
- *         link that names no file yet makes that file, as open() with
- *         O_CREAT would and under the same protections; when the save then
- *         fails, that file is removed again and the link stays. A missing
- *         file (through a link or not) is made empty first, as open() makes
- *         it, then replaced: until the rename, others may find it empty. A
- *         path that names a directory, or ends with '/', is refused
- *         (EISDIR), and so is one that names anything else but a regular
- *         file (EINVAL; a FIFO is opened without waiting for a reader and
- *         nothing is read from it), a file that no longer has a name (ENOENT: a deleted file
- *         reached through /proc/self/fd or /dev/fd), or a file that the
- *         process may not write (EACCES, EROFS: what open() for writing
- *         answers, even when the directory may be written), before anything
- *         is written.
+ *         path is ENOENT. A symbolic link is followed, through further
+ *         links: the file it names is replaced and the link stays. A missing
+ *         file (or the missing file a link names) is made by the rename, and
+ *         by nothing before it: a failed save leaves no file. A path that
+ *         names a directory, or ends with '/', is refused (EISDIR), and so is
+ *         one that names anything else but a regular file (EINVAL; it is not
+ *         opened, so a FIFO's writer is not woken), a file that no longer has
+ *         a name (ENOENT: a deleted file reached through /proc/self/fd or
+ *         /dev/fd), or a file that the process may not write (EACCES, EROFS:
+ *         what open() for writing answers, even when the directory may be
+ *         written), before anything is written.
  *
  * Mode and owner: a file that exists keeps its mode bits (set-id bits
  * included), so a file of mode 0600 stays unreadable to others; a new file
@@ -1039,17 +1035,16 @@ INISTORE_API char *iniFileFormat(const iniFile *ini, size_t *length);
  *
  * Result: 1 when the file holds the text and the rename is flushed. 0 with
  * errno set otherwise: EINVAL as for iniFileFormat(), ENOMEM, or the
- * errno of the step that failed (ENOENT for a missing directory or when
- * /proc is not mounted, EACCES or EROFS for a directory that cannot be
- * written, ENOSPC or EDQUOT for a full disk, EFBIG beyond RLIMIT_FSIZE when
- * SIGXFSZ is ignored, ESTALE when the name was made to name another file
- * during the save, EIO, EPERM, ENAMETOOLONG, ELOOP, ...). On every such
- * failure the temporary file has been removed and the file at path is
- * exactly as it was, with one exception: when the final fsync() of the
- * directory fails, the rename has happened, path holds the new text, and it
- * is unknown whether the rename survives a crash; saving again is the
- * remedy. A file system that cannot flush directories at all (EINVAL there)
- * counts as flushed.
+ * errno of the step that failed (ENOENT for a missing directory, EACCES or
+ * EROFS for a directory that cannot be written, ENOSPC or EDQUOT for a full
+ * disk, EFBIG beyond RLIMIT_FSIZE when SIGXFSZ is ignored, ESTALE when the
+ * name was made a link or a directory during the save, EIO, EPERM,
+ * ENAMETOOLONG, ELOOP, ...). On every such failure the temporary file has
+ * been removed and the file at path is exactly as it was (or still missing),
+ * with one exception: when the final fsync() of the directory fails, the
+ * rename has happened, path holds the new text, and it is unknown whether
+ * the rename survives a crash; saving again is the remedy. A file system
+ * that cannot flush directories at all (EINVAL there) counts as flushed.
  */
 INISTORE_API int iniFileWrite(const iniFile *ini, const char *path);
 
@@ -1075,8 +1070,9 @@ INISTORE_API int iniBytesSave(const char *text, size_t length, const char *path)
 /*
  * For a program that reads a file and replaces it, and must be sure that it
  * replaces the very file it read, at the very name it was found under, while
- * other users may rename links and files in between: open the file as
- * open() would, find its directory and name with iniDescriptorLocate(),
+ * other users may rename links and files in between: open the file, find its
+ * directory and name (with iniDescriptorLocate(), or better by opening the
+ * directory first and the file relative to it, as iniEditBegin() does),
  * read from the descriptor, and save with iniBytesSaveAt(), which renames
  * over that name only when it still names the file read. A program that
  * also wants the lock of the command's edits uses "Editing a file under the
@@ -1085,7 +1081,10 @@ INISTORE_API int iniBytesSave(const char *text, size_t length, const char *path)
 
 /*
  * iniDescriptorLocate: the directory and name under which the kernel opened
- * fd, learned from /proc/self/fd and checked: the name, looked up in that
+ * fd, learned from /proc/self/fd and checked (the directory is opened again
+ * by the path /proc names, so a directory renamed in that instant is found
+ * at its new place or not at all; iniEditBegin() needs neither /proc nor
+ * this): the name, looked up in that
  * directory without following a link, is fd's file (same device and inode).
  *
  *   fd         an open descriptor of a file, only looked at.
@@ -1187,27 +1186,37 @@ typedef struct iniEditReport {
 } iniEditReport;
 
 /*
- * iniEditBegin: finds the file at path as open() finds it (the kernel
- * follows links, with its protections, and the link stays), refuses it when
- * it is not a regular file, and takes the lock of its edits, waiting for
- * another edit at most `milliseconds`.
+ * iniEditBegin: finds the file at path as iniFileWrite() finds it (links
+ * followed with the kernel's protections, the link staying; from then on
+ * relative to its directory, without /proc), refuses it when it is not a
+ * regular file (without opening it) or may not be written, opens it for
+ * reading only, and takes the lock of its edits, waiting for another edit at
+ * most `milliseconds`. The lock is shared by every user who may edit the
+ * file (its owner and root), so their edits wait for each other; no umask,
+ * kill or file planted by another user can leave it unusable for good, and a
+ * file that another user planted at its name is refused (INI_EDIT_AT_LOCK),
+ * never written or followed.
  *
  *   path          the file, only read; NULL is refused (EINVAL).
  *   flags         0 or INI_EDIT_CREATE; other bits are refused (EINVAL).
  *                 Without INI_EDIT_CREATE a missing file is refused (ENOENT);
  *                 with it, a missing file (or the missing file a dangling
- *                 link names) is edited as an empty text; it is made (mode
- *                 0666 less the umask) and may be seen empty until the
- *                 commit, and it goes again when the edit ends uncommitted.
+ *                 link names) is edited as an empty text; it is made by the
+ *                 commit (mode 0666 less the umask) and by nothing before,
+ *                 so an edit that ends uncommitted, or fails, or is killed,
+ *                 leaves no file.
  *   milliseconds  how long to wait for another edit; 0 gives up at once;
  *                 below 0 is refused (EINVAL).
  *   report        filled on a refusal; NULL when not wanted.
  *
  * Temporary files that killed edits and saves of the file left beside it are
- * removed once the lock is held (inistore(1) says which).
+ * removed once the lock is held, and no other file: not another user's, not
+ * one of another form or mode, not one a live save holds, in whatever PID
+ * namespace it runs (inistore(1) says which).
  *
  * Result: the edit, owned by the caller until iniEditRelease(), which must be
- * called once whatever happens; it holds the lock. NULL with errno and the
+ * called once whatever happens; it holds the lock. A process that may end by
+ * a signal while it holds an edit calls iniEditCancel() from the handler. NULL with errno and the
  * report otherwise, and then nothing is held: EINVAL as above or for a file
  * that is not regular (a FIFO is opened without waiting for a writer and not
  * read), ENOMEM, EWOULDBLOCK when another edit held the lock past the time,
@@ -1260,8 +1269,17 @@ INISTORE_API int iniEditCommit(iniEdit *edit, const char *text, size_t length,
                                iniEditReport *report);
 
 /*
- * iniEditRelease: ends the edit: a file that iniEditBegin() made goes again
- * unless a commit succeeded, the lock is let go, and the edit is freed.
+ * iniEditCancel: for a signal handler of a process that is about to end
+ * mid-edit (SIGINT, SIGTERM, ...): removes the temporary file of a commit in
+ * progress and the lock file, and nothing else; the file stays as it was (or
+ * holds the new bytes, when the commit's rename was done). It calls only
+ * routines that are safe in a signal handler and frees nothing; after it the
+ * edit may only be released (or the process end). NULL does nothing.
+ */
+INISTORE_API void iniEditCancel(iniEdit *edit);
+
+/*
+ * iniEditRelease: ends the edit: the lock is let go, and the edit is freed.
  * NULL is accepted and does nothing. errno is kept.
  */
 INISTORE_API void iniEditRelease(iniEdit *edit);
