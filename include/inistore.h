@@ -895,6 +895,35 @@ INISTORE_API char *iniTextSet(const char *text, size_t length, int flags, const 
                               iniReadReport *report);
 
 /*
+ * iniTextBareSet: the text with `name` in section `section` a name without a
+ * value, for a dialect that has them (flags with INI_READ_BARE_NAMES; without
+ * it the call is refused, EINVAL). The occurrence readers take is found as
+ * iniTextSet() finds it:
+ *   - a property line: it keeps its indentation and its name as spelt, and
+ *     loses its separator, its value and its continuation lines;
+ *   - a name without a value: the text's bytes unchanged;
+ *   - none: a new line that is the name alone, placed, indented and ended as
+ *     iniTextSet() places a new property line (a new section included).
+ * An empty name is refused (EINVAL): its line would be blank.
+ *
+ * Result and errno as described above; there is no ENOENT.
+ */
+INISTORE_API char *iniTextBareSet(const char *text, size_t length, int flags, const char *section,
+                                  const char *name, size_t *newLength, iniReadReport *report);
+
+/*
+ * iniTextSectionSet: the text with a section `section`: its bytes unchanged
+ * when a section of that name is in it (for the empty name, always: no
+ * header `[]` is written), else with the header `[section]` appended as
+ * iniTextSet() appends a new section, and no line after it.
+ *
+ * Result and errno as described above; there is no ENOENT.
+ */
+INISTORE_API char *iniTextSectionSet(const char *text, size_t length, int flags,
+                                     const char *section, size_t *newLength,
+                                     iniReadReport *report);
+
+/*
  * iniTextRemove: the text without a property or without a section.
  *   - name given: every property line (and name without a value) of that
  *     name in every section of that name, each with its continuation lines,
@@ -915,6 +944,32 @@ INISTORE_API char *iniTextSet(const char *text, size_t length, int flags, const 
  */
 INISTORE_API char *iniTextRemove(const char *text, size_t length, int flags, const char *section,
                                  const char *name, size_t *newLength, iniReadReport *report);
+
+/*
+ * iniTextRename: the text with a section or a name renamed.
+ *   - name NULL: every header of the section `section` gets the name
+ *     `newName` between its brackets; the bytes around the name (white space
+ *     inside the brackets, a comment after `]`) stay. The lines before the
+ *     first header have no header: the empty section name is refused.
+ *   - name given: every property line (and name without a value) of that name
+ *     in every section of that name gets the name `newName`; its indentation,
+ *     separator, value and continuation lines stay.
+ * newName is only read up to its terminator and trimmed as the others; it is
+ * refused (EINVAL) as iniTextSet() refuses a section or a name, and when it is
+ * empty. A newName that matches the old name (another spelling of it, "Port"
+ * for "port") only respells it; any other newName must not be there yet: a
+ * header of that section name, or an occurrence of that name in the sections
+ * renamed in, makes the call refuse with EEXIST. Every other byte stays.
+ *
+ * The text is scanned twice, the second time to copy it into the result.
+ *
+ * Result and errno as described above for the edits; ENOENT when no such
+ * section (a header of it), or no such property, is in the text, and EEXIST
+ * as said, with the report's fault INI_FAULT_NONE and line 0 for both.
+ */
+INISTORE_API char *iniTextRename(const char *text, size_t length, int flags, const char *section,
+                                 const char *name, const char *newName, size_t *newLength,
+                                 iniReadReport *report);
 
 /* ==== 5. Saving ========================================================== */
 
