@@ -5,6 +5,7 @@
 // read by Python, and edits killed at random moments.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -662,27 +663,33 @@ struct KilledEdit {
 class InistoreKilledEdit : public ::testing::TestWithParam<KilledEdit> {};
 
 TEST_P(InistoreKilledEdit, LeavesTheOldTextOrTheWholeNewOne) {
-  const std::string old = command::bigText(4 << 20);
+  const std::string old = command::bigText(1 << 20);
   std::string snippet = "[s]\n";
   for (int i = 0; i < 100; ++i) {
-    snippet += "key" + std::to_string(i * 997) + "=new" + std::to_string(i) + "\n";
+    snippet += "key" + std::to_string(i * 151) + "=new" + std::to_string(i) + "\n";
   }
   snippet += "[t]\nadded=1\n";
   Scratch scratch;
   scratch.put("f.ini", old);
   scratch.put("s.ini", snippet);
-  // The new text, made once to the end.
+  // The new text, made once to the end; the kills fall anywhere in a span
+  // a little longer than that run took.
+  const auto begun = std::chrono::steady_clock::now();
   const Result whole = scratch.run(GetParam().args);
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::steady_clock::now() - begun)
+                        .count();
   ASSERT_EQ(whole.status, 0) << whole.err;
   const std::string edited = command::readFile(scratch.path("f.ini")).value_or("");
   ASSERT_NE(edited, old);
   std::mt19937 random(20261225);
   int old_seen = 0;
   int new_seen = 0;
-  for (int round = 0; round < 24; ++round) {
+  for (int round = 0; round < 32; ++round) {
     scratch.put("f.ini", old);
     const pid_t child = scratch.start(GetParam().args, 1);
-    usleep(std::uniform_int_distribution<int>(0, 60000)(random));
+    usleep(static_cast<useconds_t>(
+        std::uniform_int_distribution<long long>(0, took + took / 5)(random)));
     kill(child, SIGKILL);
     scratch.finish(child, 1);
     const std::string now = command::readFile(scratch.path("f.ini")).value_or("<none>");
@@ -700,7 +707,7 @@ INSTANTIATE_TEST_SUITE_P(AtRandomMoments, InistoreKilledEdit,
                                            KilledEdit{
                                                "SetOfFiveNames",
                                                {"set", "f.ini", "s", "key1", "a", "key5000", "b",
-                                                "key9000", "c", "key20000", "d", "new", "e"}}),
+                                                "key9000", "c", "key12000", "d", "new", "e"}}),
                          [](const auto &info) { return std::string(info.param.label); });
 
 }  // namespace
