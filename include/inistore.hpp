@@ -205,33 +205,27 @@ class File {
     return Iterator<iniSection, Section>(nullptr);
   }
 
-  // As iniSectionFind() then iniPropertySet(): the first property of that name
-  // in the first section of that name gets the value, or a property is
-  // appended to that section, or a section of that name is appended first.
-  // In a file that repeats the name, get() may give another property than
-  // the one set. False when the C routines refuse; true otherwise.
+  // iniPropertyUpdate(): the property get() gives gets the value, or one is
+  // added to the last section of that name, or a section of that name is
+  // added first; get() then gives the value. False with errno set when the
+  // C routine refuses.
   bool set(Text section, Text name, Text value) noexcept {
     dropIndex();
-    return ini_ != nullptr &&
-           (iniSectionFind(ini_, section.c_str()) == 1 ||
-            iniSectionInsert(ini_, section.c_str()) == 1) &&
-           iniPropertySet(ini_, name.c_str(), value.c_str()) == 1;
+    return iniPropertyUpdate(ini_, section.c_str(), name.c_str(), value.c_str()) == 1;
   }
 
-  // Removes the first property of that name in the first section of that
-  // name; false when there is none.
+  // iniPropertyErase(): removes every property of that name in every
+  // section of that name; false (errno ENOENT) when there is none.
   bool remove(Text section, Text name) noexcept {
     dropIndex();
-    return ini_ != nullptr && iniSectionFind(ini_, section.c_str()) == 1 &&
-           iniPropertyFind(ini_, name.c_str()) == 1 && iniPropertyRemove(ini_) == 1;
+    return iniPropertyErase(ini_, section.c_str(), name.c_str()) == 1;
   }
 
-  // Removes the first section of that name with its properties; false when
-  // there is none.
+  // iniSectionErase(): removes every section of that name with its
+  // properties; false (errno ENOENT) when there is none.
   bool remove(Text section) noexcept {
     dropIndex();
-    return ini_ != nullptr && iniSectionFind(ini_, section.c_str()) == 1 &&
-           iniSectionRemove(ini_) == 1;
+    return iniSectionErase(ini_, section.c_str()) == 1;
   }
 
   // iniFileWrite(): false with errno set when the file was not saved.
