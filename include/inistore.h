@@ -16,7 +16,7 @@
  *   1. The store: records and the store; finding and editing in the store.
  *   2. Reading a text or a file into the store: faults, flags, the report.
  *   3. Looking up values in the store: the occurrence readers take, the
- *      index, typed values.
+ *      index, changing the store as readers look up, typed values.
  *   4. The text layer, on a file's bytes as they are: scanning texts;
  *      looking up in texts and checking texts; editing texts.
  *   5. Saving: writing the store or bytes to a file; saving relative to an
@@ -515,6 +515,94 @@ INISTORE_API const iniProperty *iniIndexFind(const iniIndex *index, const char *
  * Result: 1 when the index was released; 0 for NULL.
  */
 INISTORE_API int iniIndexRelease(iniIndex *index);
+
+/* ---- Changing the store as readers look up ---------------------------- */
+
+/*
+ * The edits that go with iniFileLookup(): the property set is the one it
+ * gives, and a removal leaves nothing of the name for it to find. Names are
+ * matched as the look-up matches them. Unlike iniPropertySet() and
+ * iniPropertyRemove(), which act on the first property of the current
+ * section, these act on every section of the name. An index made before any
+ * of them must no longer be used (see iniIndexCreate()).
+ */
+
+/*
+ * iniPropertyUpdate: gives the property that iniFileLookup() would give for
+ * section and name the new value, in place; when there is none, appends a
+ * property to the last section of that name as iniPropertyInsert() does, or,
+ * when there is no section of that name, appends a section as
+ * iniSectionInsert() does and the property to it. Afterwards iniFileLookup()
+ * gives that property with that value. The property's section becomes the
+ * handle's current section and the property its current property.
+ *
+ *   ini      the handle; NULL is refused.
+ *   section  the section's name, only read and matched as iniFileLookup()
+ *            matches it; NULL is refused. A new section stores it as
+ *            iniSectionInsert() does.
+ *   name     the property's name, likewise; NULL is refused. A property
+ *            found keeps its name as it was spelt; a new one stores it as
+ *            iniPropertyInsert() does.
+ *   value    the new value, only read, kept and trimmed as iniPropertySet()
+ *            keeps it; NULL is stored as an empty value. It may point into
+ *            any name or value field of the handle's records.
+ *
+ * A property found is changed in its own field: nothing is allocated and no
+ * link changes. A new property is one block from malloc(), a new section one
+ * more. Takes time linear in the number of sections and the properties of the
+ * sections of that name, as iniFileLookup() does.
+ *
+ * Result: 1 when the value was set or the property added. 0 with errno
+ * otherwise: EINVAL for a NULL handle, section or name; EOVERFLOW when the
+ * section's propertyCount, or for a new section the handle's sectionCount,
+ * stands at INT32_MAX; ENOMEM when the heap gives nothing. Then nothing is
+ * allocated and the handle, its records and its current pointers are exactly
+ * as before.
+ */
+INISTORE_API int iniPropertyUpdate(iniFile *ini, const char *section, const char *name,
+                                   const char *value);
+
+/*
+ * iniPropertyErase: removes every property with the given name from every
+ * section with the given name and frees them, so that iniFileLookup() finds
+ * none afterwards. Other sections, and the sections themselves, stay, empty
+ * or not. Pointers to the removed properties are invalid afterwards; the
+ * handle's current property becomes NULL when it was one of them, and its
+ * current section stays.
+ *
+ *   ini      the handle; NULL is refused.
+ *   section  the section's name, only read and matched as iniFileLookup()
+ *            matches it; NULL is refused.
+ *   name     the property's name, likewise; NULL is refused.
+ *
+ * Takes time linear in the number of sections and the properties of the
+ * sections of that name.
+ *
+ * Result: 1 when at least one property was removed. 0 with errno EINVAL for a
+ * NULL argument, ENOENT when there was no such property; then the handle is
+ * exactly as before.
+ */
+INISTORE_API int iniPropertyErase(iniFile *ini, const char *section, const char *name);
+
+/*
+ * iniSectionErase: removes every section with the given name, each with all
+ * its properties, and frees them. Pointers to the removed records are
+ * invalid afterwards; the handle's current section and current property
+ * become NULL when they were among them, and stay otherwise.
+ *
+ *   ini   the handle; NULL is refused.
+ *   name  the section's name, only read and matched as iniFileLookup()
+ *         matches it; NULL is refused. The empty name removes the sections
+ *         with the empty name, the one of the properties before the first
+ *         header included.
+ *
+ * Takes time linear in the number of sections, besides the properties freed.
+ *
+ * Result: 1 when at least one section was removed. 0 with errno EINVAL for a
+ * NULL argument, ENOENT when there was no such section; then the handle is
+ * exactly as before.
+ */
+INISTORE_API int iniSectionErase(iniFile *ini, const char *name);
 
 /*
  * Typed values. Each reads a value text, such as iniFileLookup(...)->value,
