@@ -56,6 +56,11 @@
 #ifndef INISTORE_HPP
 #define INISTORE_HPP
 
+// MSVC keeps __cplusplus at 199711L unless /Zc:__cplusplus; _MSVC_LANG says.
+#if (defined(_MSVC_LANG) ? _MSVC_LANG : __cplusplus) < 201703L
+#error "inistore.hpp needs C++17 or later (the C header inistore.h needs only C99 or C++)"
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
