@@ -7,10 +7,12 @@
  * free(). Names and values live in fixed fields inside their record: texts are
  * cut to INI_TEXT_MAX characters (bytes) and never allocated separately.
  *
- * Every routine that can refuse says so in its result: 1 for success and 0
- * for a refusal, or a pointer and NULL; errno then says why where its
- * contract says so. A refused call changes nothing and leaves nothing
- * allocated.
+ * Every routine that can refuse says so in its result, as its contract
+ * says: most give 1 for success and 0 for a refusal, or a pointer and NULL;
+ * iniTextCheck() gives the reason a text does not fit (0 when it fits) or -1;
+ * iniFaultText() always gives a text, and iniEditCancel() and
+ * iniEditRelease() give nothing. errno then says why where the contract says
+ * so. A refused call changes nothing and leaves nothing allocated.
  *
  * Contents, by layer (docs/design.md draws how they stand on each other):
  *   1. The store: records and the store; finding and editing in the store.
