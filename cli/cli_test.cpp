@@ -310,8 +310,12 @@ TEST(InistoreHelp, NamesEveryCommandWhatIsKeptAndTheStatuses) {
   std::replace(help.begin(), help.end(), '\n', ' ');
   for (const char *phrase :
        {"inistore [--wait SECONDS] get --all FILE SECTION NAME",
-        "inistore [--wait SECONDS] set FILE SECTION NAME VALUE",
-        "inistore [--wait SECONDS] del FILE SECTION [NAME]", "inistore check FILE",
+        "inistore [--wait SECONDS] set FILE SECTION NAME VALUE [NAME VALUE]...",
+        "inistore [--wait SECONDS] set FILE SECTION [NAME]",
+        "inistore [--wait SECONDS] del FILE SECTION [NAME]...",
+        "inistore [--wait SECONDS] rename FILE SECTION [NAME] NEW",
+        "inistore [--wait SECONDS] merge FILE [SNIPPET|-]", "--format=lines|sh|json", "--diff",
+        "--dry-run", "--existing[=file|section|name]", "--list[=SEP]", "inistore check FILE",
         "inistore format FILE", "--version", "every byte they were not asked to change",
         "continuation lines", "--wait SECONDS", "not a regular file", "Exit status: 0"}) {
     EXPECT_NE(help.find(phrase), std::string::npos) << phrase;

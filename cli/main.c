@@ -2,8 +2,11 @@
  *
  *   inistore [--wait SECONDS] get FILE [SECTION [NAME]]
  *   inistore [--wait SECONDS] get --all FILE SECTION NAME
- *   inistore [--wait SECONDS] set FILE SECTION NAME VALUE
- *   inistore [--wait SECONDS] del FILE SECTION [NAME]
+ *   inistore [--wait SECONDS] set FILE SECTION NAME VALUE [NAME VALUE]...
+ *   inistore [--wait SECONDS] set FILE SECTION [NAME]
+ *   inistore [--wait SECONDS] del FILE SECTION [NAME]...
+ *   inistore [--wait SECONDS] rename FILE SECTION [NAME] NEW
+ *   inistore [--wait SECONDS] merge FILE [SNIPPET|-]
  *   inistore check FILE
  *   inistore format FILE
  *   inistore --help | --version
@@ -25,18 +28,37 @@
 
 enum { DEFAULT_WAIT = 30, LONGEST_WAIT = 1000000 };
 
-static const char usage[] =
+/* The help, in parts short enough for any C99 compiler. */
+static const char *const usage[] = {
     "usage: inistore [--wait SECONDS] get FILE [SECTION [NAME]]\n"
     "       inistore [--wait SECONDS] get --all FILE SECTION NAME\n"
-    "       inistore [--wait SECONDS] set FILE SECTION NAME VALUE\n"
-    "       inistore [--wait SECONDS] del FILE SECTION [NAME]\n"
+    "       inistore [--wait SECONDS] set FILE SECTION NAME VALUE [NAME VALUE]...\n"
+    "       inistore [--wait SECONDS] set FILE SECTION [NAME]\n"
+    "       inistore [--wait SECONDS] del FILE SECTION [NAME]...\n"
+    "       inistore [--wait SECONDS] rename FILE SECTION [NAME] NEW\n"
+    "       inistore [--wait SECONDS] merge FILE [SNIPPET|-]\n"
     "       inistore check FILE\n"
     "       inistore format FILE\n"
     "       inistore --help | --version\n"
-    "\n"
+    "\n",
     "Options may stand anywhere before \"--\", which ends them: a FILE,\n"
     "SECTION, NAME or VALUE that begins with '-' goes after \"--\".\n"
-    "\n"
+    "  --format=lines|sh|json  get's output: lines (the default), name='value'\n"
+    "          lines that a POSIX shell can eval (the section names, and every\n"
+    "          value with --all, as \"set -- 'a' 'b'\"; a name that is no shell\n"
+    "          identifier gets '_' for each other byte, and before a digit, with a\n"
+    "          warning), or one JSON object of sections of names (values as\n"
+    "          strings, arrays with --all; bytes that are not UTF-8 as \\udcXX)\n"
+    "  -z      get: NUL, not LF, after each item of lines\n"
+    "  --diff  set, del, rename, merge: print a unified diff of what changed\n"
+    "          (nothing when nothing did)\n"
+    "  -n, --dry-run  print that diff, take no lock and write nothing\n"
+    "  --existing[=file|section|name]  refuse (status 1) to make a missing\n"
+    "          FILE, SECTION or NAME (without a level: any of them)\n"
+    "  --list[=SEP]  set adds VALUE as an item of NAME's SEP-separated list\n"
+    "          (',' by default) when it is not there; del FILE SECTION NAME ITEM\n"
+    "          removes it\n"
+    "\n",
     "  get     print the value of NAME in SECTION that readers take: the last\n"
     "          of that name, whole, continuation lines joined by line feeds;\n"
     "          with --all every value of NAME in SECTION, in file order, one a\n"
@@ -46,22 +68,30 @@ static const char usage[] =
     "  set     give NAME in SECTION the VALUE: the last NAME's value is\n"
     "          replaced in place, or a new line follows the section's last\n"
     "          property; a missing SECTION is appended, a missing FILE is\n"
-    "          created (mode 0666 less the umask)\n"
+    "          created (mode 0666 less the umask); each NAME VALUE pair in turn,\n"
+    "          saved once; without VALUE, NAME becomes a name without a value;\n"
+    "          without NAME, SECTION is made when missing\n"
     "  del     remove every NAME in SECTION, or without NAME the whole section,\n"
-    "          with the comments directly above its header\n"
+    "          with the comments directly above its header (1 when any NAME was\n"
+    "          absent; the others are removed)\n"
+    "  rename  rename every header of SECTION, or every NAME in it, to NEW,\n"
+    "          refused when NEW is there already\n"
+    "  merge   set every property of the INI text SNIPPET (standard input for\n"
+    "          '-' or none) in FILE, sections made where missing, in one save\n"
     "  check   read FILE as get, set and del read it and report its first fault\n"
     "  format  print FILE as the library's store writes it: one blank line\n"
     "          between sections, no spaces around '=', no continuation lines\n"
     "          (texts longer than 1000 characters are cut, with a warning)\n"
-    "\n"
+    "\n",
     "SECTION and NAME are trimmed of white space and matched ASCII\n"
     "case-insensitively; the sections of one name are one section, however\n"
     "often its header appears. FILE is read with its comments, names without\n"
     "'=' (as in MySQL's option files) and continuation lines: a line indented\n"
     "deeper than the property line above it continues its value. There is no\n"
     "limit to the length of a line.\n"
-    "\n"
-    "set and del edit the text: every byte they were not asked to change is\n"
+    "\n",
+    "set, del, rename and merge edit the text, all in memory, and replace\n"
+    "FILE once: every byte they were not asked to change is\n"
     "kept, blank lines, spacing, indentation, CR LF line ends and the byte\n"
     "order mark included. Properties before the first header are SECTION \"\";\n"
     "no \"[]\" header is written for them. They find FILE once, as open()\n"
@@ -83,10 +113,18 @@ static const char usage[] =
     "the file could not read back as given. del of a missing FILE is an error.\n"
     "get, check and format read regular files, pipes and standard input, and\n"
     "refuse a device. Names in messages show control characters escaped.\n"
-    "\n"
+    "\n",
     "Exit status: 0 done; 1 the section or property asked for is absent;\n"
     "2 a usage error, or a file that cannot be read, read whole or written,\n"
-    "or another edit that did not finish in time.\n";
+    "or another edit that did not finish in time.\n",
+    NULL};
+
+static void putUsage(FILE *out) {
+  size_t part;
+  for (part = 0; usage[part] != NULL; ++part) {
+    fputs(usage[part], out);
+  }
+}
 
 /* A usage error: the reason and a hint, not the whole help. */
 static int usageError(const char *reason) {
@@ -278,7 +316,11 @@ static int runCommand(const words *given) {
   const int count = given->count;
   const char *command;
   if (given->help || given->version) {
-    fputs(given->help ? usage : "inistore " INISTORE_VERSION "\n", stdout);
+    if (given->help) {
+      putUsage(stdout);
+    } else {
+      fputs("inistore " INISTORE_VERSION "\n", stdout);
+    }
     return STATUS_DONE;
   }
   if (count < 1) {
