@@ -69,6 +69,9 @@ if command -v crudini >/dev/null; then
   cp "$dir/base.ini" "$dir/c.ini"
   crudini --merge "$dir/c.ini" <"$dir/snippet.ini" >/dev/null 2>&1 || { echo "crudini --merge failed" >&2; exit 1; }
   "$inistore" get --format=json "$dir/c.ini" >"$dir/crudini.json"
-  cmp -s "$dir/inistore.json" "$dir/crudini.json" && echo "the two merges give the same values" ||
-    { echo "the two merges differ" >&2; exit 1; }
+  if ! cmp -s "$dir/inistore.json" "$dir/crudini.json"; then
+    echo "the two merges differ" >&2
+    exit 1
+  fi
+  echo "the two merges give the same values"
 fi

@@ -340,7 +340,12 @@ int getCommand(const char *path, char *section, char *name, int all, int format,
   if (format == FORMAT_JSON && section == NULL) {
     found = jsonFile(&file, &print, &report);
   } else if (format == FORMAT_JSON) {
-    /* Looked up first, so that nothing is printed of what is absent. */
+    /* The keys are the words given, trimmed as the look-up trims them; the
+     * look-up comes first, so that nothing is printed of what is absent. */
+    iniAllTrim(section);
+    if (name != NULL) {
+      iniAllTrim(name);
+    }
     found = iniTextLookup(file.text, file.length, COMMAND_READ, section, name, NULL, NULL, &report);
     if (found && name == NULL) {
       putchar('{');

@@ -1010,8 +1010,7 @@ INISTORE_API char *iniTextBareSet(const char *text, size_t length, int flags, co
  * Result and errno as described above; there is no ENOENT.
  */
 INISTORE_API char *iniTextSectionSet(const char *text, size_t length, int flags,
-                                     const char *section, size_t *newLength,
-                                     iniReadReport *report);
+                                     const char *section, size_t *newLength, iniReadReport *report);
 
 /*
  * iniTextRemove: the text without a property or without a section.

@@ -95,7 +95,8 @@ extern "C" char *iniTextRename(const char *text, size_t length, int flags, const
       holdsLineEnd(dialect, newName, newGiven) || oldText.length == 0 || newText.length == 0 ||
       partCheck(dialect, INI_PART_SECTION, sectionText.start, sectionText.length) !=
           INI_CHECK_FITS ||
-      partCheck(dialect, INI_PART_NAME, nameText.start, nameText.length) != INI_CHECK_FITS ||
+      (name != nullptr &&
+       partCheck(dialect, INI_PART_NAME, nameText.start, nameText.length) != INI_CHECK_FITS) ||
       partCheck(dialect, part, newText.start, newText.length) != INI_CHECK_FITS) {
     return editRefuse(report, INI_FAULT_INVALID, EINVAL);
   }

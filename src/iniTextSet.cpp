@@ -202,8 +202,10 @@ char *textSet(const char *text, std::size_t length, int flags, const char *secti
       (value != nullptr && holdsLineEnd(dialect, value, valueGiven)) ||
       partCheck(dialect, INI_PART_SECTION, sectionText.start, sectionText.length) !=
           INI_CHECK_FITS ||
-      partCheck(dialect, INI_PART_NAME, nameText.start, nameText.length) != INI_CHECK_FITS ||
-      partCheck(dialect, INI_PART_VALUE, valueText.start, valueText.length) != INI_CHECK_FITS) {
+      (name != nullptr &&
+       partCheck(dialect, INI_PART_NAME, nameText.start, nameText.length) != INI_CHECK_FITS) ||
+      (value != nullptr &&
+       partCheck(dialect, INI_PART_VALUE, valueText.start, valueText.length) != INI_CHECK_FITS)) {
     return editRefuse(report, INI_FAULT_INVALID, EINVAL);
   }
   if (text == nullptr) {
@@ -228,14 +230,14 @@ char *textSet(const char *text, std::size_t length, int flags, const char *secti
   const std::size_t endLength = scan.firstEnd != nullptr ? scan.firstEndLength : 1;
   iniSetSplice splices[2];
   std::size_t count = 0;
-  if (name == nullptr && scan.sectionFound) {
-    // The section is there: the text stays as it is.
+  if ((name == nullptr && scan.sectionFound) ||
+      (scan.foundKind == INI_LINE_BARE_NAME && (bare || valueText.length == 0))) {
+    // The section is there, or a bare name already has what is asked (no
+    // value, or the empty one): the text stays as it is.
   } else if (bare && scan.foundKind == INI_LINE_PROPERTY) {
     // The name stays, its separator and value go (and its continuations).
     iniSetSplice &splice = splices[count++];
     splice = {scan.nameEnd, scan.valueEnd, 0, {}};
-  } else if (bare && scan.foundKind == INI_LINE_BARE_NAME) {
-    // A bare name already: the text stays as it is.
   } else if (scan.foundKind == INI_LINE_PROPERTY) {
     // An empty value on a line that ends at its `=` gets the spacing that
     // stands before the `=`, so that "deps =" becomes "deps = new".
@@ -247,8 +249,6 @@ char *textSet(const char *text, std::size_t length, int flags, const char *secti
       splice.add(scan.separator, separatorLength - 1);
     }
     splice.add(valueText.start, valueText.length);
-  } else if (scan.foundKind == INI_LINE_BARE_NAME && valueText.length == 0) {
-    // A bare name already has the empty value: the text stays as it is.
   } else if (scan.foundKind == INI_LINE_BARE_NAME && !scan.bareTakesLine) {
     iniSetSplice &splice = splices[count++];
     splice = {scan.nameEnd, scan.nameEnd, 0, {}};
