@@ -135,6 +135,16 @@ static int editFromC(void) {
   errno = 0;
   CHECK(iniTextRemove(text, sizeof text - 1, 0, "client", NULL, &length, &report) == NULL);
   CHECK(errno == ENOENT);
+  edited = iniTextRename(text, sizeof text - 1, 0, "server", "host", "name", &length, &report);
+  CHECK(edited != NULL && strcmp(edited, "[server]\r\nname = a\r\n") == 0);
+  free(edited);
+  edited = iniTextBareSet(text, sizeof text - 1, INI_READ_BARE_NAMES, "server", "host", &length,
+                          &report);
+  CHECK(edited != NULL && strcmp(edited, "[server]\r\nhost\r\n") == 0);
+  free(edited);
+  edited = iniTextSectionSet(text, sizeof text - 1, 0, "client", &length, &report);
+  CHECK(edited != NULL && strcmp(edited, "[server]\r\nhost = a\r\n\r\n[client]\r\n") == 0);
+  free(edited);
   return 0;
 }
 
