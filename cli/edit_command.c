@@ -263,6 +263,15 @@ static int listValue(const editJob *job, const char *text, size_t length, const 
   if (*value == NULL && !same) {
     return fileError(job->path, "out of memory");
   }
+  if (same && !add && job->options->existing != EXISTING_NONE) {
+    fputs("inistore: ", stderr);
+    putName(stderr, job->path);
+    fputs(": no item ", stderr);
+    putQuoted(stderr, step->value);
+    fputs(" in ", stderr);
+    putQuoted(stderr, step->name);
+    fputs(" (--existing)\n", stderr);
+  }
   return same && !add ? STATUS_ABSENT : STATUS_DONE;
 }
 
