@@ -77,12 +77,37 @@ void editSignals(void);
 int readableKind(const char *path);
 
 /* get_command.c: section and name NULL for the listings; all prints every
- * value of name. */
-int getCommand(const char *path, char *section, char *name, int all);
+ * value of name; format one of FORMAT_; zero ends each item of lines with
+ * NUL rather than LF. */
+enum { FORMAT_LINES, FORMAT_SH, FORMAT_JSON };
+int getCommand(const char *path, char *section, char *name, int all, int format, int zero);
 int checkCommand(const char *path);
-/* edit_command.c */
-int setCommand(const char *path, char *section, char *name, char *value, long waitSeconds);
-int delCommand(const char *path, char *section, char *name, long waitSeconds);
+/* unified_diff.c: prints to out a unified diff (as "diff -u" prints one,
+ * with 3 lines of context) of the texts before and after, both labelled
+ * label; nothing when they are the same. A last line without a line end is
+ * marked "\ No newline at end of file". 1, or 0 with errno ENOMEM when the
+ * heap gives nothing (part of the diff may have been printed). */
+int unifiedDiff(FILE *out, const char *label, const char *before, size_t beforeLength,
+                const char *after, size_t afterLength);
+
+/* edit_command.c: what the options ask of set, del, rename and merge. */
+enum { EXISTING_NONE, EXISTING_FILE, EXISTING_SECTION, EXISTING_NAME };
+typedef struct editOptions {
+  long wait;        /* seconds that an edit waits for another */
+  int diff;         /* print the diff of what changed */
+  int dryRun;       /* print it, take no lock, write nothing */
+  int existing;     /* what must be there already: an EXISTING_ level */
+  const char *list; /* the separator of list items, or NULL */
+} editOptions;
+/* words: SECTION [NAME [VALUE [NAME VALUE]...]] (with list, NAME ITEM
+ * pairs) */
+int setCommand(const char *path, char **words, int count, const editOptions *options);
+/* words: SECTION [NAME]... (with list, NAME ITEM pairs) */
+int delCommand(const char *path, char **words, int count, const editOptions *options);
+/* words: SECTION NEW, or SECTION NAME NEW */
+int renameCommand(const char *path, char **words, int count, const editOptions *options);
+/* snippet: a path, or "-" for standard input */
+int mergeCommand(const char *path, const char *snippet, const editOptions *options);
 int formatCommand(const char *path);
 
 #endif

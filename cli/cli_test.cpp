@@ -286,11 +286,16 @@ const std::string &helpText() {
   return text;
 }
 
+// {usage} stands for the whole help, {hint} for the line that ends a usage
+// error.
 std::string withUsage(std::string text) {
-  const std::string mark = "{usage}";
-  const std::size_t at = text.find(mark);
-  if (at != std::string::npos) {
-    text.replace(at, mark.size(), helpText());
+  for (const auto &[mark, meant] :
+       {std::pair<std::string, std::string>{"{usage}", helpText()},
+        std::pair<std::string, std::string>{"{hint}", "Try 'inistore --help' for more.\n"}}) {
+    const std::size_t at = text.find(mark);
+    if (at != std::string::npos) {
+      text.replace(at, mark.size(), meant);
+    }
   }
   return text;
 }
@@ -305,8 +310,12 @@ TEST(InistoreHelp, NamesEveryCommandWhatIsKeptAndTheStatuses) {
   std::replace(help.begin(), help.end(), '\n', ' ');
   for (const char *phrase :
        {"inistore [--wait SECONDS] get --all FILE SECTION NAME",
-        "inistore [--wait SECONDS] set FILE SECTION NAME VALUE",
-        "inistore [--wait SECONDS] del FILE SECTION [NAME]", "inistore check FILE",
+        "inistore [--wait SECONDS] set FILE SECTION NAME VALUE [NAME VALUE]...",
+        "inistore [--wait SECONDS] set FILE SECTION [NAME]",
+        "inistore [--wait SECONDS] del FILE SECTION [NAME]...",
+        "inistore [--wait SECONDS] rename FILE SECTION [NAME] NEW",
+        "inistore [--wait SECONDS] merge FILE [SNIPPET|-]", "--format=lines|sh|json", "--diff",
+        "--dry-run", "--existing[=file|section|name]", "--list[=SEP]", "inistore check FILE",
         "inistore format FILE", "--version", "every byte they were not asked to change",
         "continuation lines", "--wait SECONDS", "not a regular file", "Exit status: 0"}) {
     EXPECT_NE(help.find(phrase), std::string::npos) << phrase;
@@ -362,63 +371,70 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"Help", {}, {"--help"}, 0, "{usage}", "", kUnchanged},
         Case{"HelpShort", {}, {"-h"}, 0, "{usage}", "", kUnchanged},
-        Case{"NoCommand", {}, {}, 2, "", "inistore: no command given\n{usage}", kUnchanged},
+        Case{"NoCommand", {}, {}, 2, "", "inistore: no command given\n{hint}", kUnchanged},
         Case{"UnknownCommand",
              {{"f.ini", kServer}},
              {"frob", "f.ini"},
              2,
              "",
-             "inistore: unknown command 'frob'\n{usage}",
+             "inistore: unknown command 'frob'\n{hint}",
              kUnchanged},
         Case{"GetWithoutFile",
              {{"f.ini", kServer}},
              {"get"},
              2,
              "",
-             "inistore: get takes FILE [SECTION [NAME]], or --all FILE SECTION NAME\n{usage}",
+             "inistore: get takes FILE [SECTION [NAME]], or --all FILE SECTION NAME\n{hint}",
              kUnchanged},
         Case{"GetAllWithoutName",
              {{"f.ini", kServer}},
              {"get", "--all", "f.ini", "server"},
              2,
              "",
-             "inistore: get takes FILE [SECTION [NAME]], or --all FILE SECTION NAME\n{usage}",
+             "inistore: get takes FILE [SECTION [NAME]], or --all FILE SECTION NAME\n{hint}",
              kUnchanged},
         Case{"Version", {}, {"--version"}, 0, "inistore " INISTORE_VERSION "\n", "", kUnchanged},
-        Case{"SetWithoutValue",
+        Case{"SetWithoutSection",
              {{"f.ini", kServer}},
-             {"set", "f.ini", "server", "port"},
+             {"set", "f.ini"},
              2,
              "",
-             "inistore: set takes FILE SECTION NAME VALUE\n{usage}",
+             "inistore: set takes FILE SECTION [NAME [VALUE [NAME VALUE]...]]\n{hint}",
              kUnchanged},
-        Case{"DelWithTooMany",
+        Case{"SetWithAValueWithoutItsName",
              {{"f.ini", kServer}},
-             {"del", "f.ini", "server", "port", "8080"},
+             {"set", "f.ini", "server", "port", "80", "host"},
              2,
              "",
-             "inistore: del takes FILE SECTION [NAME]\n{usage}",
+             "inistore: set takes FILE SECTION [NAME [VALUE [NAME VALUE]...]]\n{hint}",
+             kUnchanged},
+        Case{"DelWithoutSection",
+             {{"f.ini", kServer}},
+             {"del", "f.ini"},
+             2,
+             "",
+             "inistore: del takes FILE SECTION [NAME]...\n{hint}",
              kUnchanged},
         Case{"WaitWithoutSeconds",
              {{"f.ini", kServer}},
              {"--wait", "soon", "set", "f.ini", "s", "k", "v"},
              2,
              "",
-             "inistore: --wait takes a whole number of seconds\n{usage}",
+             "inistore: --wait takes a whole number of seconds\n{hint}",
              kUnchanged},
         Case{"WaitWithoutCommand",
              {},
              {"--wait", "5"},
              2,
              "",
-             "inistore: no command given\n{usage}",
+             "inistore: no command given\n{hint}",
              kUnchanged},
         Case{"CheckWithTwoFiles",
              {{"f.ini", kServer}},
              {"check", "f.ini", "f.ini"},
              2,
              "",
-             "inistore: check takes FILE\n{usage}",
+             "inistore: check takes FILE\n{hint}",
              kUnchanged}),
     [](const auto &info) { return std::string(info.param.label); });
 

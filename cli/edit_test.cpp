@@ -288,9 +288,9 @@ TEST_P(InistoreOptions, AreRecognisedBeforeTheDoubleDash) {
 INSTANTIATE_TEST_SUITE_P(
     AfterTheVerb, InistoreOptions,
     ::testing::Values(Words{"WaitAfterSet",
-                            {"set", "--wait", "5", "app.ini", "a"},
+                            {"set", "--wait", "5", "app.ini"},
                             2,
-                            "inistore: set takes FILE SECTION NAME VALUE\n",
+                            "inistore: set takes FILE SECTION [NAME [VALUE [NAME VALUE]...]]\n",
                             {}},
                       Words{"UnknownOption",
                             {"set", "-f", "app.ini", "a", "x"},

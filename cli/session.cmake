@@ -4,7 +4,10 @@
 # and when the first edit changes any byte of the file but those of the value
 # it sets.
 #
-#   cmake -DINISTORE=path/to/inistore -DSAMPLE=examples/sample.ini -DDIR=scratch -P session.cmake
+#   cmake -DINISTORE=path/to/inistore -DSAMPLE=examples/sample.ini -DDIR=scratch [-DTOP=dir]
+#         -P session.cmake
+#
+# The files are left in DIR, which the last line names relative to TOP.
 
 file(MAKE_DIRECTORY "${DIR}")
 file(COPY_FILE "${SAMPLE}" "${DIR}/sample.ini")
@@ -13,7 +16,7 @@ file(COPY_FILE "${SAMPLE}" "${DIR}/sample.ini")
 function(run expected)
   set(line "$ inistore")
   foreach(argument IN LISTS ARGN)
-    if(argument MATCHES "[ ;#=]" OR argument STREQUAL "")
+    if(argument MATCHES "[ ;#]" OR argument STREQUAL "")
       string(APPEND line " '${argument}'")
     else()
       string(APPEND line " ${argument}")
@@ -53,6 +56,13 @@ function(diff before after expected)
   endif()
 endfunction()
 
+# cat(FILE): shows the file, as cat does.
+function(cat name)
+  file(READ "${DIR}/${name}" text)
+  string(REGEX REPLACE "\n$" "" text "${text}")
+  message("$ cat ${name}\n${text}")
+endfunction()
+
 file(COPY_FILE "${SAMPLE}" "${DIR}/sample.ini.orig")
 file(READ "${SAMPLE}" original)
 string(REPLACE "port = 8080\n" "port = 8081\n" expected "${original}")
@@ -66,7 +76,17 @@ diff(sample.ini.orig sample.ini "${expected}")
 run(0 set sample.ini logging level debug)
 run(0 get sample.ini)
 run(0 get sample.ini server)
+run(0 --diff set sample.ini server port 8082 host localhost)
+run(0 get --format=sh sample.ini server)
+run(0 get --format=json sample.ini)
 run(0 del sample.ini client timeout)
 run(1 get sample.ini client timeout)
 file(WRITE "${DIR}/broken.ini" "[server\nhost = example.org\n")
+cat(broken.ini)
 run(2 check broken.ini)
+if(DEFINED TOP)
+  file(RELATIVE_PATH shown "${TOP}" "${DIR}")
+else()
+  set(shown "${DIR}")
+endif()
+message("(the files are left in ${shown})")

@@ -7,16 +7,18 @@
  * free(). Names and values live in fixed fields inside their record: texts are
  * cut to INI_TEXT_MAX characters (bytes) and never allocated separately.
  *
- * Every routine that can refuse says so in its result: 1 for success and 0
- * for a refusal, or a pointer and NULL; errno then says why where its
- * contract says so. A refused call changes nothing and leaves nothing
- * allocated.
+ * Every routine that can refuse says so in its result, as its contract
+ * says: most give 1 for success and 0 for a refusal, or a pointer and NULL;
+ * iniTextCheck() gives the reason a text does not fit (0 when it fits) or -1;
+ * iniFaultText() always gives a text, and iniEditCancel() and
+ * iniEditRelease() give nothing. errno then says why where the contract says
+ * so. A refused call changes nothing and leaves nothing allocated.
  *
  * Contents, by layer (docs/design.md draws how they stand on each other):
  *   1. The store: records and the store; finding and editing in the store.
  *   2. Reading a text or a file into the store: faults, flags, the report.
  *   3. Looking up values in the store: the occurrence readers take, the
- *      index, typed values.
+ *      index, changing the store as readers look up, typed values.
  *   4. The text layer, on a file's bytes as they are: scanning texts;
  *      looking up in texts and checking texts; editing texts.
  *   5. Saving: writing the store or bytes to a file; saving relative to an
@@ -516,6 +518,94 @@ INISTORE_API const iniProperty *iniIndexFind(const iniIndex *index, const char *
  */
 INISTORE_API int iniIndexRelease(iniIndex *index);
 
+/* ---- Changing the store as readers look up ---------------------------- */
+
+/*
+ * The edits that go with iniFileLookup(): the property set is the one it
+ * gives, and a removal leaves nothing of the name for it to find. Names are
+ * matched as the look-up matches them. Unlike iniPropertySet() and
+ * iniPropertyRemove(), which act on the first property of the current
+ * section, these act on every section of the name. An index made before any
+ * of them must no longer be used (see iniIndexCreate()).
+ */
+
+/*
+ * iniPropertyUpdate: gives the property that iniFileLookup() would give for
+ * section and name the new value, in place; when there is none, appends a
+ * property to the last section of that name as iniPropertyInsert() does, or,
+ * when there is no section of that name, appends a section as
+ * iniSectionInsert() does and the property to it. Afterwards iniFileLookup()
+ * gives that property with that value. The property's section becomes the
+ * handle's current section and the property its current property.
+ *
+ *   ini      the handle; NULL is refused.
+ *   section  the section's name, only read and matched as iniFileLookup()
+ *            matches it; NULL is refused. A new section stores it as
+ *            iniSectionInsert() does.
+ *   name     the property's name, likewise; NULL is refused. A property
+ *            found keeps its name as it was spelt; a new one stores it as
+ *            iniPropertyInsert() does.
+ *   value    the new value, only read, kept and trimmed as iniPropertySet()
+ *            keeps it; NULL is stored as an empty value. It may point into
+ *            any name or value field of the handle's records.
+ *
+ * A property found is changed in its own field: nothing is allocated and no
+ * link changes. A new property is one block from malloc(), a new section one
+ * more. Takes time linear in the number of sections and the properties of the
+ * sections of that name, as iniFileLookup() does.
+ *
+ * Result: 1 when the value was set or the property added. 0 with errno
+ * otherwise: EINVAL for a NULL handle, section or name; EOVERFLOW when the
+ * section's propertyCount, or for a new section the handle's sectionCount,
+ * stands at INT32_MAX; ENOMEM when the heap gives nothing. Then nothing is
+ * allocated and the handle, its records and its current pointers are exactly
+ * as before.
+ */
+INISTORE_API int iniPropertyUpdate(iniFile *ini, const char *section, const char *name,
+                                   const char *value);
+
+/*
+ * iniPropertyErase: removes every property with the given name from every
+ * section with the given name and frees them, so that iniFileLookup() finds
+ * none afterwards. Other sections, and the sections themselves, stay, empty
+ * or not. Pointers to the removed properties are invalid afterwards; the
+ * handle's current property becomes NULL when it was one of them, and its
+ * current section stays.
+ *
+ *   ini      the handle; NULL is refused.
+ *   section  the section's name, only read and matched as iniFileLookup()
+ *            matches it; NULL is refused.
+ *   name     the property's name, likewise; NULL is refused.
+ *
+ * Takes time linear in the number of sections and the properties of the
+ * sections of that name.
+ *
+ * Result: 1 when at least one property was removed. 0 with errno EINVAL for a
+ * NULL argument, ENOENT when there was no such property; then the handle is
+ * exactly as before.
+ */
+INISTORE_API int iniPropertyErase(iniFile *ini, const char *section, const char *name);
+
+/*
+ * iniSectionErase: removes every section with the given name, each with all
+ * its properties, and frees them. Pointers to the removed records are
+ * invalid afterwards; the handle's current section and current property
+ * become NULL when they were among them, and stay otherwise.
+ *
+ *   ini   the handle; NULL is refused.
+ *   name  the section's name, only read and matched as iniFileLookup()
+ *         matches it; NULL is refused. The empty name removes the sections
+ *         with the empty name, the one of the properties before the first
+ *         header included.
+ *
+ * Takes time linear in the number of sections, besides the properties freed.
+ *
+ * Result: 1 when at least one section was removed. 0 with errno EINVAL for a
+ * NULL argument, ENOENT when there was no such section; then the handle is
+ * exactly as before.
+ */
+INISTORE_API int iniSectionErase(iniFile *ini, const char *name);
+
 /*
  * Typed values. Each reads a value text, such as iniFileLookup(...)->value,
  * whole: the text must be exactly the form described, with nothing around it,
@@ -895,6 +985,34 @@ INISTORE_API char *iniTextSet(const char *text, size_t length, int flags, const 
                               iniReadReport *report);
 
 /*
+ * iniTextBareSet: the text with `name` in section `section` a name without a
+ * value, for a dialect that has them (flags with INI_READ_BARE_NAMES; without
+ * it the call is refused, EINVAL). The occurrence readers take is found as
+ * iniTextSet() finds it:
+ *   - a property line: it keeps its indentation and its name as spelt, and
+ *     loses its separator, its value and its continuation lines;
+ *   - a name without a value: the text's bytes unchanged;
+ *   - none: a new line that is the name alone, placed, indented and ended as
+ *     iniTextSet() places a new property line (a new section included).
+ * An empty name is refused (EINVAL): its line would be blank.
+ *
+ * Result and errno as described above; there is no ENOENT.
+ */
+INISTORE_API char *iniTextBareSet(const char *text, size_t length, int flags, const char *section,
+                                  const char *name, size_t *newLength, iniReadReport *report);
+
+/*
+ * iniTextSectionSet: the text with a section `section`: its bytes unchanged
+ * when a section of that name is in it (for the empty name, always: no
+ * header `[]` is written), else with the header `[section]` appended as
+ * iniTextSet() appends a new section, and no line after it.
+ *
+ * Result and errno as described above; there is no ENOENT.
+ */
+INISTORE_API char *iniTextSectionSet(const char *text, size_t length, int flags,
+                                     const char *section, size_t *newLength, iniReadReport *report);
+
+/*
  * iniTextRemove: the text without a property or without a section.
  *   - name given: every property line (and name without a value) of that
  *     name in every section of that name, each with its continuation lines,
@@ -915,6 +1033,32 @@ INISTORE_API char *iniTextSet(const char *text, size_t length, int flags, const 
  */
 INISTORE_API char *iniTextRemove(const char *text, size_t length, int flags, const char *section,
                                  const char *name, size_t *newLength, iniReadReport *report);
+
+/*
+ * iniTextRename: the text with a section or a name renamed.
+ *   - name NULL: every header of the section `section` gets the name
+ *     `newName` between its brackets; the bytes around the name (white space
+ *     inside the brackets, a comment after `]`) stay. The lines before the
+ *     first header have no header: the empty section name is refused.
+ *   - name given: every property line (and name without a value) of that name
+ *     in every section of that name gets the name `newName`; its indentation,
+ *     separator, value and continuation lines stay.
+ * newName is only read up to its terminator and trimmed as the others; it is
+ * refused (EINVAL) as iniTextSet() refuses a section or a name, and when it is
+ * empty. A newName that matches the old name (another spelling of it, "Port"
+ * for "port") only respells it; any other newName must not be there yet: a
+ * header of that section name, or an occurrence of that name in the sections
+ * renamed in, makes the call refuse with EEXIST. Every other byte stays.
+ *
+ * The text is scanned twice, the second time to copy it into the result.
+ *
+ * Result and errno as described above for the edits; ENOENT when no such
+ * section (a header of it), or no such property, is in the text, and EEXIST
+ * as said, with the report's fault INI_FAULT_NONE and line 0 for both.
+ */
+INISTORE_API char *iniTextRename(const char *text, size_t length, int flags, const char *section,
+                                 const char *name, const char *newName, size_t *newLength,
+                                 iniReadReport *report);
 
 /* ==== 5. Saving ========================================================== */
 

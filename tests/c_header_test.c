@@ -135,6 +135,16 @@ static int editFromC(void) {
   errno = 0;
   CHECK(iniTextRemove(text, sizeof text - 1, 0, "client", NULL, &length, &report) == NULL);
   CHECK(errno == ENOENT);
+  edited = iniTextRename(text, sizeof text - 1, 0, "server", "host", "name", &length, &report);
+  CHECK(edited != NULL && strcmp(edited, "[server]\r\nname = a\r\n") == 0);
+  free(edited);
+  edited = iniTextBareSet(text, sizeof text - 1, INI_READ_BARE_NAMES, "server", "host", &length,
+                          &report);
+  CHECK(edited != NULL && strcmp(edited, "[server]\r\nhost\r\n") == 0);
+  free(edited);
+  edited = iniTextSectionSet(text, sizeof text - 1, 0, "client", &length, &report);
+  CHECK(edited != NULL && strcmp(edited, "[server]\r\nhost = a\r\n\r\n[client]\r\n") == 0);
+  free(edited);
   return 0;
 }
 
@@ -224,6 +234,14 @@ int main(void) {
   CHECK(iniSectionRemove(ini) == 1 && ini->currentSection == NULL);
   CHECK(iniSectionRemove(ini) == 0 && iniPropertyRemove(ini) == 0);
   CHECK(ini->sectionCount == 1 && strcmp(ini->firstSection->name, "other") == 0);
+  CHECK(iniPropertyUpdate(ini, "other", "k", "1") == 1 && iniSectionInsert(ini, "Other") == 1);
+  CHECK(iniPropertyUpdate(ini, "other", "k2", "2") == 1 && ini->currentSection == ini->lastSection);
+  CHECK(strcmp(iniFileLookup(ini, "other", "k2")->value, "2") == 0);
+  CHECK(iniPropertyErase(ini, "other", "k") == 1 && iniFileLookup(ini, "other", "k") == NULL);
+  errno = 0;
+  CHECK(iniPropertyErase(ini, "other", "k") == 0 && errno == ENOENT);
+  CHECK(iniSectionErase(ini, "OTHER") == 1 && ini->sectionCount == 0);
+  CHECK(iniSectionErase(ini, NULL) == 0 && errno == EINVAL);
 
   CHECK(iniFileRelease(ini) == 1);
   CHECK(iniFileRelease(NULL) == 0);
