@@ -217,6 +217,12 @@ inline std::string_view trimmed(std::string_view text) noexcept {
   return text;
 }
 
+// A caller's name as the store's finds take it: its first INI_TEXT_MAX
+// bytes, trimmed.
+inline std::string_view storedName(const char *name) noexcept {
+  return trimmed(std::string_view(name, strnlen(name, INI_TEXT_MAX)));
+}
+
 // Whether two names are the same, A to Z equal to a to z.
 inline bool sameName(std::string_view a, std::string_view b) noexcept {
   if (a.size() != b.size()) {
@@ -497,7 +503,7 @@ class File {
   // first spelt, in the order they first appear; kept comments are left out.
   [[nodiscard]] std::vector<std::string_view> names(Text section) const &INISTORE_LIFETIMEBOUND {
     std::vector<std::string_view> names;
-    const std::string_view wanted = detail::trimmed(section.c_str());
+    const std::string_view wanted = detail::storedName(section.c_str());
     for (const iniSection *s = first(); s != nullptr; s = s->next) {
       if (!detail::sameName(s->name, wanted)) {
         continue;
@@ -581,8 +587,7 @@ class File {
   }
 
   const iniSection *lastSection(const char *name) const noexcept {
-    const std::string_view wanted =
-        detail::trimmed(std::string_view(name, strnlen(name, INI_TEXT_MAX)));
+    const std::string_view wanted = detail::storedName(name);
     for (const iniSection *s = ini_->lastSection; s != nullptr; s = s->prev) {
       if (detail::sameName(s->name, wanted)) {
         return s;
