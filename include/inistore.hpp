@@ -443,6 +443,8 @@ class File {
     return property != nullptr ? std::string_view(property->value) : fallback;
   }
   std::string_view get(Text section, Text name, std::string_view fallback) const && = delete;
+  // A temporary fallback would be gone before the view is read.
+  std::string_view get(Text section, Text name, std::string &&fallback) const & = delete;
 
   // The same value converted with iniValueLong() (the integral number types,
   // checked against their range), iniValueDouble() (floating types) or

@@ -21,6 +21,8 @@ int main() {
   }
   result += static_cast<int>(document.text().size());
   result += inistore::File::parse("[s]\nn = 1\n").file.get<int>("s", "n", 0);  // a value
+  const std::string fallback = "fallback";
+  result += static_cast<int>(file.get("s", "m", fallback).size());
 #elif CASE == 1   // a view of a temporary File
   std::optional<std::string_view> n = inistore::File::read("app.ini").file.get("s", "n");
   result += n ? 1 : 0;
@@ -42,6 +44,8 @@ int main() {
   file.save("/dev/null");
 #elif CASE == 11  // a fallback view of a temporary File
   result += static_cast<int>(inistore::File::parse("").file.get("s", "n", "x").size());
+#elif CASE == 12  // a view of a temporary fallback
+  result += static_cast<int>(file.get("s", "m", std::string("fallback")).size());
 #endif
   return result;
 }
