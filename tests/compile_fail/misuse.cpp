@@ -23,6 +23,7 @@ int main() {
   result += inistore::File::parse("[s]\nn = 1\n").file.get<int>("s", "n", 0);  // a value
   const std::string fallback = "fallback";
   result += static_cast<int>(file.get("s", "m", fallback).size());
+  result += static_cast<int>(file.get("s", "m", "literal").size());
 #elif CASE == 1   // a view of a temporary File
   std::optional<std::string_view> n = inistore::File::read("app.ini").file.get("s", "n");
   result += n ? 1 : 0;
