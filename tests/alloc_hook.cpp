@@ -6,6 +6,8 @@ extern "C" void __real_free(void *block);
 extern "C" void __wrap_free(void *block);
 extern "C" void *__real_realloc(void *block, std::size_t size);
 extern "C" void *__wrap_realloc(void *block, std::size_t size);
+extern "C" void *__real_calloc(std::size_t count, std::size_t size);
+extern "C" void *__wrap_calloc(std::size_t count, std::size_t size);
 
 namespace {
 thread_local std::size_t callCount = 0;
@@ -25,6 +27,25 @@ extern "C" void *__wrap_malloc(std::size_t size) {
     return nullptr;
   }
   void *block = __real_malloc(size);
+  if (block == nullptr) {
+    ++failureCount;
+  } else {
+    ++blockCount;
+  }
+  return block;
+}
+
+// An optimising compiler turns a malloc() whose block is then cleared into
+// calloc(): it counts, and fails, as the malloc() it stands for.
+extern "C" void *__wrap_calloc(std::size_t count, std::size_t size) {
+  ++callCount;
+  largestSize = count * size > largestSize ? count * size : largestSize;
+  if (failAt != 0 && callCount == failAt) {
+    failAt = 0;
+    ++failureCount;
+    return nullptr;
+  }
+  void *block = __real_calloc(count, size);
   if (block == nullptr) {
     ++failureCount;
   } else {

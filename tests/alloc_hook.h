@@ -1,8 +1,9 @@
-// Counts and fails the library's malloc() and realloc() calls and counts its
-// free() calls. The test binaries are linked with
-// -Wl,--wrap=malloc,--wrap=realloc,--wrap=free against a static copy of the
-// library, so every malloc(), realloc() and free() call in the
-// library (and in the tests) passes through here; other heap users such as
+// Counts and fails the library's malloc() and realloc() calls (and the
+// calloc() calls that a compiler makes of a malloc() and a clearing) and
+// counts its free() calls. The test binaries are linked with
+// -Wl,--wrap=malloc,--wrap=realloc,--wrap=calloc,--wrap=free against a static
+// copy of the library, so every such call in the library (and in the tests)
+// passes through here; other heap users such as
 // operator new and the shared C and C++ runtimes are not seen. The counters
 // belong to the calling thread.
 #ifndef INISTORE_TESTS_ALLOC_HOOK_H
