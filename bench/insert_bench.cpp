@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "document_bench.h"
 #include "edit_bench.h"
 #include "impl.h"
 #include "io_bench.h"
@@ -249,6 +250,7 @@ int main(int argc, char **argv) {
   registerScanCases();
   registerEditCases();
   registerLookupCases();
+  registerDocumentCases();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;

@@ -13,12 +13,11 @@ int main(int argc, char **argv) {
     std::cerr << path << ":" << read.line << ": " << read.reason() << "\n";
     return 1;
   }
-  const inistore::File &ini = read.file;
-  std::cout << "name: " << ini.get("app", "name", "unnamed") << "\n"
-            << "workers: " << ini.get("app", "workers", 4) << "\n"
-            << "ratio: " << ini.get("app", "ratio", 0.5) << "\n"
-            << "verbose: " << ini.get("app", "verbose", false) << "\n"
-            << "port: " << ini.get("server", "port", 80) << "\n"
-            << "timeout: " << ini.get("server", "timeout", 30) << "\n";
+  std::cout << "name: " << read.file.get("app", "name", "unnamed") << "\n"
+            << "workers: " << read.file.get("app", "workers", 4) << "\n"
+            << "ratio: " << read.file.get("app", "ratio", 0.5) << "\n"
+            << "verbose: " << read.file.get("app", "verbose", false) << "\n"
+            << "port: " << read.file.get("server", "port", 80) << "\n"
+            << "timeout: " << read.file.get("server", "timeout", 30) << "\n";
   return 0;
 }

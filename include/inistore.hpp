@@ -26,23 +26,27 @@
 // How long a view lives: a std::string_view, Section or Property taken from
 // a File points into its records and lives until that property, that
 // section or the File is changed (set, remove, a change through the
-// non-const handle()) or destroyed, and no longer. The compiler refuses the
-// plain dangling cases: a view from a temporary File or Read
-// (`File::read("app.ini").file.get("s", "n")` does not compile; keep the Read
-// in a variable), and a Text made from a temporary std::string. clang also
-// warns, through [[clang::lifetimebound]], where it can follow a view.
+// non-const handle()) or destroyed, and no longer; a view of a Document's
+// text() lives until its next edit. The compiler refuses the plain dangling
+// cases: a view from a temporary File, Read or Document
+// (`File::read("app.ini").file.get("s", "n")` does not compile: keep the
+// Read in a variable) and a fallback view of a temporary std::string. A Text
+// made from a temporary std::string holds the string itself. clang also
+// checks, through [[clang::lifetimebound]], what it can follow of a view.
 //
 //   inistore::Read read = inistore::File::read("app.ini");
-//   std::string_view host = read.file.get("server", "host").value_or("");
-//   read.file.set("server", "host", "example.org");  // host may dangle now
+//   std::string_view host = read.file.get("server", "host", "localhost");
+//   // after read.file.set("server", "host", "example.org"), host may dangle
 //
 // Results are values, not exceptions: a file that is missing or has a fault
 // is an ordinary outcome for a program that reads its configuration, and the
 // C report already holds the fault, its line and errno. File's routines never
 // throw and allocate nothing beyond what the C routines do, except sections()
-// and names(), which fill a std::vector. Document's routines that give a
-// std::string or std::vector, and a Text made from a std::string_view, may
-// throw std::bad_alloc as those do.
+// and names(), which fill a std::vector. Those, Document's routines that give
+// a std::string or std::vector, and a Text that copies (from a
+// std::string_view or a temporary path) may throw std::bad_alloc as
+// std::string and std::vector do; no exception passes through the C
+// routines.
 //
 // Look-ups answer as iniFileLookup() does: the last property of that name in
 // any section of that name; set() changes that property, and remove() leaves
@@ -220,6 +224,12 @@ inline std::string_view trimmed(std::string_view text) noexcept {
     text.remove_suffix(1);
   }
   return text;
+}
+
+// A caller's name as the store's finds take it: its first INI_TEXT_MAX
+// bytes, trimmed.
+inline std::string_view storedName(const char *name) noexcept {
+  return trimmed(std::string_view(name, strnlen(name, INI_TEXT_MAX)));
 }
 
 // Whether two names are the same, A to Z equal to a to z.
@@ -442,6 +452,9 @@ class File {
     return property != nullptr ? std::string_view(property->value) : fallback;
   }
   std::string_view get(Text section, Text name, std::string_view fallback) const && = delete;
+  // A temporary fallback would be gone before the view is read.
+  template <typename String, typename = std::enable_if_t<std::is_same_v<String, std::string>>>
+  std::string_view get(Text section, Text name, String &&fallback) const & = delete;
 
   // The same value converted with iniValueLong() (the integral number types,
   // checked against their range), iniValueDouble() (floating types) or
@@ -502,7 +515,7 @@ class File {
   // first spelt, in the order they first appear; kept comments are left out.
   [[nodiscard]] std::vector<std::string_view> names(Text section) const &INISTORE_LIFETIMEBOUND {
     std::vector<std::string_view> names;
-    const std::string_view wanted = detail::trimmed(section.c_str());
+    const std::string_view wanted = detail::storedName(section.c_str());
     for (const iniSection *s = first(); s != nullptr; s = s->next) {
       if (!detail::sameName(s->name, wanted)) {
         continue;
@@ -586,8 +599,7 @@ class File {
   }
 
   const iniSection *lastSection(const char *name) const noexcept {
-    const std::string_view wanted =
-        detail::trimmed(std::string_view(name, strnlen(name, INI_TEXT_MAX)));
+    const std::string_view wanted = detail::storedName(name);
     for (const iniSection *s = ini_->lastSection; s != nullptr; s = s->prev) {
       if (detail::sameName(s->name, wanted)) {
         return s;

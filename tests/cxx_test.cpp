@@ -291,6 +291,10 @@ TEST(Cxx, SaveAndReadBack) {
   inistore::Read back = inistore::File::read(path);
   ASSERT_TRUE(back);
   EXPECT_EQ(back.file.get("S", "K").value_or("?"), "v");
+  // A temporary path is held by the Text as long as the call.
+  inistore::Read byPath = inistore::File::read(std::filesystem::path(dir) / "out.ini");
+  ASSERT_TRUE(byPath);
+  EXPECT_TRUE(byPath.file.has("s", "k"));
   EXPECT_FALSE(inistore::File().save(path));
   EXPECT_EQ(errno, EINVAL);
   unlink(path.c_str());

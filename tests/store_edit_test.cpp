@@ -178,6 +178,20 @@ TEST(StoreErase, CurrentPointers) {
   EXPECT_EQ(ini->sectionCount, 0);
 }
 
+// The names may lie in the very records erased: they are taken before any
+// record goes (ASan sees a read of a freed one).
+TEST(StoreErase, NamesInTheRecordsErased) {
+  Handle ini = parsed("[s]\na=1\n[t]\n[s]\na=2\n");
+  ASSERT_EQ(
+      iniPropertyErase(ini.get(), ini->firstSection->name, ini->firstSection->firstProperty->name),
+      1);
+  EXPECT_EQ(formatted(ini.get()), "[s]\n\n[t]\n\n[s]\n");
+  ASSERT_EQ(iniSectionErase(ini.get(), ini->firstSection->name), 1);
+  EXPECT_EQ(formatted(ini.get()), "[t]\n");
+  ASSERT_EQ(iniPropertyUpdate(ini.get(), "t", ini->firstSection->name, ini->firstSection->name), 1);
+  EXPECT_EQ(formatted(ini.get()), "[t]\nt=t\n");
+}
+
 // Refusals: errno says why, the handle is as it was.
 TEST(StoreEditRefusal, ChangesNothing) {
   Handle ini = parsed("[s]\na=1\n");

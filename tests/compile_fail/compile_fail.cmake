@@ -5,7 +5,8 @@
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(
-  COMMAND "${CXX}" -std=c++${STANDARD} -fsyntax-only -Wall -Wextra -Wpedantic -Werror
+  COMMAND "${CXX}" -std=c++${STANDARD} -fsyntax-only -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion
+          -Wshadow -Werror
           "-I${INCLUDE}" "-DCASE=${CASE}" "${SOURCE}"
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(CASE EQUAL 0)

@@ -1,6 +1,7 @@
 // Uses of inistore.hpp that must not compile, one for each CASE; CASE 0 is
-// the same code used rightly and must compile, so that a failure of another
-// case is its own. Built by compile_fail.cmake.
+// the same code used rightly and must compile, also with -Wconversion, so
+// that a failure of another case is its own. Built by compile_fail.cmake.
+#include <cstdint>
 #include <string>
 
 #include "inistore.hpp"
@@ -21,6 +22,22 @@ int main() {
   }
   result += static_cast<int>(document.text().size());
   result += inistore::File::parse("[s]\nn = 1\n").file.get<int>("s", "n", 0);  // a value
+  result += file.get<std::int8_t>("s", "n").value_or(0) + file.get<bool>("s", "n", false) +
+            static_cast<int>(file.get<unsigned long long>("s", "n").value_or(0)) +
+            static_cast<int>(file.get<float>("s", "n", 1.0F)) +
+            static_cast<int>(file.get<std::uint16_t>("s", "n", 0));
+  result += static_cast<int>(file.sections().size() + file.names("s").size());
+  for (const inistore::Section section : file) {
+    for (const inistore::Property property : section) {
+      result += property.comment() ? 1 : 0;
+    }
+  }
+  result += document.get<int>("s", "n", 0) + (document.has("s") ? 1 : 0);
+  result += static_cast<int>(document.sections().size() + document.names("s").size());
+  result += document.set("s", "n", "1") && document.rename("s", "t") ? 1 : 0;
+  const std::string fallback = "fallback";
+  result += static_cast<int>(file.get("s", "m", fallback).size());
+  result += static_cast<int>(file.get("s", "m", "literal").size());
 #elif CASE == 1   // a view of a temporary File
   std::optional<std::string_view> n = inistore::File::read("app.ini").file.get("s", "n");
   result += n ? 1 : 0;
@@ -42,6 +59,8 @@ int main() {
   file.save("/dev/null");
 #elif CASE == 11  // a fallback view of a temporary File
   result += static_cast<int>(inistore::File::parse("").file.get("s", "n", "x").size());
+#elif CASE == 12  // a view of a temporary fallback
+  result += static_cast<int>(file.get("s", "m", std::string("fallback")).size());
 #endif
   return result;
 }
