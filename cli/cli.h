@@ -70,5 +70,11 @@ int checkCommand(const char *path);
 int setCommand(const char *path, char *section, char *name, char *value, long waitSeconds);
 int delCommand(const char *path, char *section, char *name, long waitSeconds);
 int formatCommand(const char *path);
+/* merge3_command.c: the words after "merge3". */
+int merge3Command(int argc, char **argv, long waitSeconds);
+/* merge3_diff.c: the unified diff of before and after, labelled with path;
+ * 1, or 0 after a message. */
+int printDiff(const char *path, const char *before, size_t beforeLength, const char *after,
+              size_t afterLength);
 
 #endif

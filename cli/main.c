@@ -6,6 +6,7 @@
  *   inistore [--wait SECONDS] del FILE SECTION [NAME]
  *   inistore check FILE
  *   inistore format FILE
+ *   inistore [--wait SECONDS] merge3 [--in-place|--diff|--dry-run] OURS BASE|- THEIRS
  *   inistore --help | --version
  *
  * Exit status: 0 done, 1 the section or property asked for is absent, 2 a
@@ -30,6 +31,8 @@ static const char usage[] =
     "       inistore [--wait SECONDS] del FILE SECTION [NAME]\n"
     "       inistore check FILE\n"
     "       inistore format FILE\n"
+    "       inistore [--wait SECONDS] merge3 [--in-place | --diff | --dry-run]\n"
+    "                OURS BASE|- THEIRS\n"
     "       inistore --help | --version\n"
     "\n"
     "  get     print the value of NAME in SECTION that readers take: the last\n"
@@ -48,6 +51,13 @@ static const char usage[] =
     "  format  print FILE as the library's store writes it: one blank line\n"
     "          between sections, no spaces around '=', no continuation lines\n"
     "          (texts longer than 1000 characters are cut, with a warning)\n"
+    "  merge3  apply the vendor's changes from BASE to THEIRS to OURS, property\n"
+    "          by property, keeping every other byte of OURS; print the result,\n"
+    "          or with --in-place save it over OURS under the edit's lock, with\n"
+    "          --diff print its diff against OURS, with --dry-run list what\n"
+    "          would be applied, added, removed, kept or in conflict; BASE - for\n"
+    "          none: only the vendor's additions; exit status 1 when a property\n"
+    "          changed on both sides (OURS's value is kept and reported)\n"
     "\n"
     "SECTION and NAME are trimmed of white space and matched ASCII\n"
     "case-insensitively; the sections of one name are one section, however\n"
@@ -143,6 +153,9 @@ static int run(int argc, char **argv) {
       return usageError("del takes FILE SECTION [NAME]");
     }
     return delCommand(argv[2], argv[3], argc == 5 ? argv[4] : NULL, wait);
+  }
+  if (strcmp(command, "merge3") == 0) {
+    return merge3Command(argc - 2, argv + 2, wait);
   }
   if (strcmp(command, "check") == 0 || strcmp(command, "format") == 0) {
     if (argc != 3) {
