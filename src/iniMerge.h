@@ -22,6 +22,22 @@ namespace detail {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
+// A block of count records of that size, zeroed; nullptr when the heap gives
+// nothing or the size does not fit.
+inline void *zeroed(std::size_t count, std::size_t size) {
+  if (count == 0) {
+    count = 1;
+  }
+  if (count > SIZE_MAX / size) {
+    return nullptr;
+  }
+  void *block = std::malloc(count * size);
+  if (block != nullptr) {
+    std::memset(block, 0, count * size);
+  }
+  return block;
+}
+
 // A growing array of plain records.
 template <class T>
 struct Rows {
@@ -137,7 +153,7 @@ struct KeyTable {
     if (larger > SIZE_MAX / 4 / sizeof(std::size_t)) {
       return false;
     }
-    auto *grown = static_cast<std::size_t *>(std::calloc(larger, sizeof(std::size_t)));
+    auto *grown = static_cast<std::size_t *>(zeroed(larger, sizeof(std::size_t)));
     if (grown == nullptr) {
       return false;
     }

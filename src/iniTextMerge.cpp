@@ -1002,13 +1002,13 @@ extern "C" char *iniTextMerge(const char *ours, size_t oursLength, const char *b
   const std::size_t oursCount = merge.ours.properties.count;
   const std::size_t theirsCount = merge.theirs.properties.count;
   auto *removed =
-      static_cast<std::size_t *>(std::calloc(merge.ours.sections.count, sizeof(std::size_t)));
-  auto *anchor = static_cast<std::size_t *>(std::calloc(theirsCount + 1, sizeof(std::size_t)));
-  auto *next = static_cast<std::size_t *>(std::calloc(theirsCount + 1, sizeof(std::size_t)));
+      static_cast<std::size_t *>(zeroed(merge.ours.sections.count, sizeof(std::size_t)));
+  auto *anchor = static_cast<std::size_t *>(zeroed(theirsCount + 1, sizeof(std::size_t)));
+  auto *next = static_cast<std::size_t *>(zeroed(theirsCount + 1, sizeof(std::size_t)));
   auto *placed =
-      static_cast<std::size_t *>(std::calloc(merge.theirs.sections.count, sizeof(std::size_t)));
-  auto *fate = static_cast<unsigned char *>(std::calloc(oursCount + 1, 1));
-  auto *hasAdded = static_cast<unsigned char *>(std::calloc(merge.theirs.sections.count, 1));
+      static_cast<std::size_t *>(zeroed(merge.theirs.sections.count, sizeof(std::size_t)));
+  auto *fate = static_cast<unsigned char *>(zeroed(oursCount + 1, 1));
+  auto *hasAdded = static_cast<unsigned char *>(zeroed(merge.theirs.sections.count, 1));
   char *result = nullptr;
   std::size_t size = 0;
   if (removed != nullptr && anchor != nullptr && next != nullptr && placed != nullptr &&
