@@ -625,13 +625,35 @@ void mergeProperties(Merge *merge, unsigned char *fate) {
   }
 }
 
+// The number of comment lines of OURS in [at, end).
+std::size_t commentsWithin(const MergeText &text, std::size_t at, std::size_t end) {
+  const auto firstFrom = [&text](std::size_t offset) {
+    std::size_t low = 0;
+    std::size_t high = text.comments.count;
+    while (low < high) {
+      const std::size_t middle = low + (high - low) / 2;
+      if (text.comments[middle].lineAt < offset) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    return low;
+  };
+  return firstFrom(end) - firstFrom(at);
+}
+
 // Every occurrence of a key removed goes, so that no reader finds it
 // afterwards; the comment lines directly above the last go with it when
 // BASE had them so. A section that the vendor removed goes whole once none
-// of its properties stays, when it has one header.
+// of its properties stays and no comment line in it stays either, when it
+// has one header; the comment lines above its header go with it when BASE
+// had them so.
 void removeProperties(Merge *merge, const unsigned char *fate, std::size_t *removed) {
   const Dialect &dialect = *merge->dialect;
   const MergeText &ours = merge->ours;
+  const MergeText &base = merge->base;
+  std::size_t *comments = removed + ours.sections.count;
   for (std::size_t k = 0; k < ours.properties.count && !merge->noMemory; ++k) {
     const MergeProperty &q = ours.properties[k];
     if (fate[q.last] != kRemove) {
@@ -639,10 +661,10 @@ void removeProperties(Merge *merge, const unsigned char *fate, std::size_t *remo
     }
     std::size_t begin = q.lineAt;
     if (q.last == k) {
-      const MergeProperty &bp = merge->base.properties[findProperty(merge->base, dialect, q.key)];
-      if (q.runCount > 0 &&
-          sameRun(ours, q.runFirst, q.runCount, merge->base, bp.runFirst, bp.runCount)) {
+      const MergeProperty &bp = base.properties[findProperty(base, dialect, q.key)];
+      if (q.runCount > 0 && sameRun(ours, q.runFirst, q.runCount, base, bp.runFirst, bp.runCount)) {
         begin = ours.comments[q.runFirst].lineAt;
+        comments[q.section] += q.runCount;
       }
     }
     splice(merge, begin, q.extentEnd, merge->scratchLength, kNone, 0);
@@ -651,13 +673,22 @@ void removeProperties(Merge *merge, const unsigned char *fate, std::size_t *remo
   for (std::size_t s = 0; s < ours.sections.count && !merge->noMemory; ++s) {
     const MergeSection &section = ours.sections[s];
     if (!section.headed || section.headers != 1 || removed[s] != section.properties ||
-        findSection(merge->base, dialect, section.key) == kNone ||
+        commentsWithin(ours, section.headerEnd, section.blockEnd) != comments[s] ||
         findSection(merge->theirs, dialect, section.key) != kNone) {
       continue;
     }
+    const std::size_t b = findSection(base, dialect, section.key);
+    if (b == kNone || !base.sections[b].headed) {
+      continue;
+    }
+    const MergeSection &bs = base.sections[b];
+    const std::size_t count = section.runFirst == kNone ? 0 : section.runCount;
+    const bool runAsBase = sameRun(ours, section.runFirst, count, base, bs.runFirst,
+                                   bs.runFirst == kNone ? 0 : bs.runCount);
     const std::size_t noteAt = note(merge, INI_MERGE_REMOVED, INI_MERGE_SECTION, section.number,
                                     section.key, kNone, kNone, kNone);
-    splice(merge, section.blockAt, section.blockEnd, merge->scratchLength, noteAt, -1);
+    splice(merge, runAsBase ? section.blockAt : section.headerAt, section.blockEnd,
+           merge->scratchLength, noteAt, -1);
   }
 }
 
@@ -1002,7 +1033,7 @@ extern "C" char *iniTextMerge(const char *ours, size_t oursLength, const char *b
   const std::size_t oursCount = merge.ours.properties.count;
   const std::size_t theirsCount = merge.theirs.properties.count;
   auto *removed =
-      static_cast<std::size_t *>(zeroed(merge.ours.sections.count, sizeof(std::size_t)));
+      static_cast<std::size_t *>(zeroed(2 * merge.ours.sections.count, sizeof(std::size_t)));
   auto *anchor = static_cast<std::size_t *>(zeroed(theirsCount + 1, sizeof(std::size_t)));
   auto *next = static_cast<std::size_t *>(zeroed(theirsCount + 1, sizeof(std::size_t)));
   auto *placed =
