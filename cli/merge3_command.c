@@ -170,6 +170,8 @@ int merge3Command(int argc, char **argv, long waitSeconds) {
     return STATUS_TROUBLE;
   }
   memset(files, 0, sizeof files);
+  /* The notes go out in blocks, not a write for each piece of a line. */
+  setvbuf(stderr, NULL, _IOFBF, BUFSIZ);
   if (output == OUT_IN_PLACE) {
     if (editOpen(&edit, paths[0], 0, waitSeconds) != STATUS_DONE) {
       return STATUS_TROUBLE;
@@ -206,5 +208,6 @@ int merge3Command(int argc, char **argv, long waitSeconds) {
   for (i = 0; i < 3; ++i) {
     releaseText(&files[i]);
   }
+  fflush(stderr);
   return status;
 }
