@@ -81,12 +81,12 @@ expect() {
 
 case $group in
   words)
-    expect 'inistore ' $'get\nset\ndel\ncheck\nformat'
+    expect 'inistore ' $'get\nset\ndel\ncheck\nformat\nmerge3'
     expect 'inistore g' 'get'
     expect 'inistore -' $'--wait\n--help\n--version'
     expect 'inistore --w' '--wait'
     expect 'inistore --wait ' ''
-    expect 'inistore --wait 5 ' $'get\nset\ndel\ncheck\nformat'
+    expect 'inistore --wait 5 ' $'get\nset\ndel\ncheck\nformat\nmerge3'
     expect 'inistore --wait 5 s' 'set'
     expect 'inistore --help ' ''
     expect 'inistore frobnicate ' ''
@@ -95,6 +95,8 @@ case $group in
     expect 'inistore get --all ap' $'app.ini\napple.txt'
     expect 'inistore check app.' 'app.ini'
     expect 'inistore format sub' 'sub dir'
+    expect 'inistore merge3 --d' $'--diff\n--dry-run'
+    expect 'inistore merge3 app.ini - ap' $'app.ini\napple.txt'
     expect 'inistore set sub\ dir/in' 'sub dir/inner.ini'
     expect 'inistore check app.ini ' ''
     expect 'inistore set app.ini server port ' ''

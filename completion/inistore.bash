@@ -64,7 +64,7 @@ _inistore() {
     if [[ $cur == -* ]]; then
       mapfile -t COMPREPLY < <(compgen -W '--wait --help --version' -- "$cur")
     else
-      mapfile -t COMPREPLY < <(compgen -W 'get set del check format' -- "$cur")
+      mapfile -t COMPREPLY < <(compgen -W 'get set del check format merge3' -- "$cur")
     fi
     return 0
   fi
@@ -73,6 +73,16 @@ _inistore() {
     ((i++))
   elif [[ $command == get && $i -eq $COMP_CWORD && $cur == -* ]]; then
     mapfile -t COMPREPLY < <(compgen -W '--all' -- "$cur")
+    return 0
+  fi
+  # merge3 takes its options and three files, each a file.
+  if [[ $command == merge3 ]]; then
+    if [[ $cur == -* ]]; then
+      mapfile -t COMPREPLY < <(compgen -W '--in-place --diff --dry-run' -- "$cur")
+    else
+      compopt -o filenames 2>/dev/null || true
+      mapfile -t COMPREPLY < <(compgen -f -- "$(_inistore_dequote "$cur")")
+    fi
     return 0
   fi
   # The argument being completed: 0 is FILE, 1 SECTION, 2 NAME.
