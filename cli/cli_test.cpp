@@ -286,11 +286,16 @@ const std::string &helpText() {
   return text;
 }
 
+// {usage} stands for the whole help, {hint} for the line that ends a usage
+// error.
 std::string withUsage(std::string text) {
-  const std::string mark = "{usage}";
-  const std::size_t at = text.find(mark);
-  if (at != std::string::npos) {
-    text.replace(at, mark.size(), helpText());
+  for (const auto &[mark, meant] :
+       {std::pair<std::string, std::string>{"{usage}", helpText()},
+        std::pair<std::string, std::string>{"{hint}", "Try 'inistore --help' for more.\n"}}) {
+    const std::size_t at = text.find(mark);
+    if (at != std::string::npos) {
+      text.replace(at, mark.size(), meant);
+    }
   }
   return text;
 }
@@ -363,63 +368,70 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"Help", {}, {"--help"}, 0, "{usage}", "", kUnchanged},
         Case{"HelpShort", {}, {"-h"}, 0, "{usage}", "", kUnchanged},
-        Case{"NoCommand", {}, {}, 2, "", "inistore: no command given\n{usage}", kUnchanged},
+        Case{"NoCommand", {}, {}, 2, "", "inistore: no command given\n{hint}", kUnchanged},
         Case{"UnknownCommand",
              {{"f.ini", kServer}},
              {"frob", "f.ini"},
              2,
              "",
-             "inistore: unknown command 'frob'\n{usage}",
+             "inistore: unknown command 'frob'\n{hint}",
              kUnchanged},
         Case{"GetWithoutFile",
              {{"f.ini", kServer}},
              {"get"},
              2,
              "",
-             "inistore: get takes FILE [SECTION [NAME]], or --all FILE SECTION NAME\n{usage}",
+             "inistore: get takes FILE [SECTION [NAME]], or --all FILE SECTION NAME\n{hint}",
              kUnchanged},
         Case{"GetAllWithoutName",
              {{"f.ini", kServer}},
              {"get", "--all", "f.ini", "server"},
              2,
              "",
-             "inistore: get takes FILE [SECTION [NAME]], or --all FILE SECTION NAME\n{usage}",
+             "inistore: get takes FILE [SECTION [NAME]], or --all FILE SECTION NAME\n{hint}",
              kUnchanged},
         Case{"Version", {}, {"--version"}, 0, "inistore " INISTORE_VERSION "\n", "", kUnchanged},
-        Case{"SetWithoutValue",
+        Case{"SetWithoutSection",
              {{"f.ini", kServer}},
-             {"set", "f.ini", "server", "port"},
+             {"set", "f.ini"},
              2,
              "",
-             "inistore: set takes FILE SECTION NAME VALUE\n{usage}",
+             "inistore: set takes FILE SECTION [NAME [VALUE [NAME VALUE]...]]\n{hint}",
              kUnchanged},
-        Case{"DelWithTooMany",
+        Case{"SetWithAValueWithoutItsName",
              {{"f.ini", kServer}},
-             {"del", "f.ini", "server", "port", "8080"},
+             {"set", "f.ini", "server", "port", "80", "host"},
              2,
              "",
-             "inistore: del takes FILE SECTION [NAME]\n{usage}",
+             "inistore: set takes FILE SECTION [NAME [VALUE [NAME VALUE]...]]\n{hint}",
+             kUnchanged},
+        Case{"DelWithoutSection",
+             {{"f.ini", kServer}},
+             {"del", "f.ini"},
+             2,
+             "",
+             "inistore: del takes FILE SECTION [NAME]...\n{hint}",
              kUnchanged},
         Case{"WaitWithoutSeconds",
              {{"f.ini", kServer}},
              {"--wait", "soon", "set", "f.ini", "s", "k", "v"},
              2,
              "",
-             "inistore: --wait takes a whole number of seconds\n{usage}",
+             "inistore: --wait takes a whole number of seconds\n{hint}",
              kUnchanged},
         Case{"WaitWithoutCommand",
              {},
              {"--wait", "5"},
              2,
              "",
-             "inistore: no command given\n{usage}",
+             "inistore: no command given\n{hint}",
              kUnchanged},
         Case{"CheckWithTwoFiles",
              {{"f.ini", kServer}},
              {"check", "f.ini", "f.ini"},
              2,
              "",
-             "inistore: check takes FILE\n{usage}",
+             "inistore: check takes FILE\n{hint}",
              kUnchanged}),
     [](const auto &info) { return std::string(info.param.label); });
 
@@ -705,24 +717,6 @@ INSTANTIATE_TEST_SUITE_P(
              "",
              "inistore: .: Is a directory\n",
              kUnchanged},
-        // Only the temporary files of f.ini whose process is gone (no process
-        // has the largest ID) are removed.
-        Case{"RemovesLeftoversOfDeadSaves",
-             {{"f.ini", "[s]\n"},
-              {"f.ini.tmp-2147483647.aB3dEf", "dead"},
-              {"f.ini.tmp-1.aB3dEf", "init lives"},
-              {"g.ini.tmp-2147483647.aB3dEf", "another file's"},
-              {"f.ini.tmp-2147483647.aB3dE", "not a name of a save"},
-              {"f.ini.tmp-XXXXXX", "not a name of a save"}},
-             {"set", "f.ini", "s", "k", "v"},
-             0,
-             "",
-             "",
-             std::vector<Entry>{{"f.ini", "[s]\nk=v\n"},
-                                {"f.ini.tmp-1.aB3dEf", "init lives"},
-                                {"g.ini.tmp-2147483647.aB3dEf", "another file's"},
-                                {"f.ini.tmp-2147483647.aB3dE", "not a name of a save"},
-                                {"f.ini.tmp-XXXXXX", "not a name of a save"}}},
         Case{"WriteFailureLeavesFile",
              {{"f.ini", kBig}},
              {"set", "f.ini", "s", "k2", "v"},
@@ -996,7 +990,7 @@ INSTANTIATE_TEST_SUITE_P(
              kThree,
              {"merge3", "--diff", "o.ini", "b.ini", "t.ini"},
              0,
-             "--- a/o.ini\n+++ b/o.ini\n@@ -1,4 +1,4 @@\n [s]\n-port   =   80\n+port   =   8080\n"
+             "--- o.ini\n+++ o.ini\n@@ -1,4 +1,4 @@\n [s]\n-port   =   80\n+port   =   8080\n"
              " host = mine\n-old = 1\n+new = 2\n",
              "",
              kUnchanged},
@@ -1026,7 +1020,8 @@ INSTANTIATE_TEST_SUITE_P(
              {"merge3", "o.ini", "t.ini"},
              2,
              "",
-             "inistore: merge3 takes [--in-place | --diff | --dry-run] OURS BASE|- THEIRS\n",
+             "inistore: merge3 takes [--in-place | --diff | --dry-run] OURS BASE|- THEIRS\n"
+             "Try 'inistore --help' for more.\n",
              kUnchanged}),
     [](const auto &info) { return std::string(info.param.label); });
 
@@ -1483,7 +1478,7 @@ TEST(InistoreLock, ForeignLockFileIsRefused) {
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.err,
             "inistore: f.ini: f.ini.inistore-lock is not a lock file of inistore (an empty file "
-            "of mode 0600 owned by this user); the file is left alone\n");
+            "of mode 0600 with one link, owned by the file's owner); the file is left alone\n");
   const Result missing = scratch.run({"set", "g.ini", "s", "b", "2"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("g.ini.inistore-lock is not a lock file"), std::string::npos);

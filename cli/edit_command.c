@@ -1,9 +1,13 @@
-/* set and del: the text edits of the library on the bytes of the one file
- * that editOpen() finds and locks; format: the file as the store writes it. */
+/* set, del, rename and merge: the text edits of the library, one after the
+ * other, on the bytes of the one file that editOpen() finds and locks, which
+ * is then replaced once with the text they end with (or, with --dry-run,
+ * read without the lock and left alone); format: the file as the store
+ * writes it. */
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include "cli.h"
 
@@ -54,109 +58,632 @@ static int writable(const char *path, const char *section, const char *name, con
   return 1;
 }
 
-/* An edit of a text: what set or del is asked to change. */
-typedef struct edit {
-  const char *section;
-  const char *name;  /* NULL: del of the whole section */
-  const char *value; /* NULL: del */
-  int absent;        /* del of a section or name that no line can hold */
-} edit;
+/* One edit of the text. */
+enum {
+  CHANGE_SET,      /* name NULL: the section; value NULL: a bare name */
+  CHANGE_DEL,      /* name NULL: the whole section */
+  CHANGE_RENAME,   /* value: the new name of the section, or of name */
+  CHANGE_LIST_ADD, /* value: the item added to name's list */
+  CHANGE_LIST_DEL, /* value: the item removed from it */
+  CHANGE_CHECK     /* none: the text is only read for its faults */
+};
 
-/* The text of path with the edit made, in a malloc() block, its length in
- * *newLength; NULL with *status STATUS_ABSENT when there is nothing to
- * delete, or STATUS_TROUBLE after a message. */
-static char *editedText(const char *path, const char *text, size_t length, const edit *change,
-                        size_t *newLength, int *status) {
-  iniReadReport report = {0, INI_FAULT_NONE, 0, 0};
-  char *edited = NULL;
-  int error;
-  if (change->value != NULL) {
-    edited = iniTextSet(text, length, COMMAND_READ, change->section, change->name, change->value,
-                        newLength, &report);
-  } else if (!change->absent) {
-    edited = iniTextRemove(text, length, COMMAND_READ, change->section, change->name, newLength,
-                           &report);
-  } else if (iniTextLookup(text, length, COMMAND_READ, change->section, change->name, NULL, NULL,
-                           &report)) {
-    errno = EINVAL; /* found what no line can hold: never met */
-  }
-  error = errno;
-  *status = STATUS_TROUBLE;
-  if (edited != NULL) {
-    return edited;
-  }
+typedef struct change {
+  int kind;
+  const char *section;
+  const char *name;
+  const char *value;
+} change;
+
+/* What is asked of the file as a whole. */
+typedef struct editJob {
+  const char *path;
+  const editOptions *options;
+  const change *changes;
+  size_t count;
+  int create; /* a missing file is edited as empty */
+} editJob;
+
+/* The status of a refused library edit, after a message where one is due. */
+static int editFailure(const char *path, const iniReadReport *report, int error) {
   if (error == ENOENT) {
-    *status = STATUS_ABSENT;
-  } else if (error == EBADMSG) {
-    readError(path, &report, error);
+    return STATUS_ABSENT;
+  }
+  if (error == EBADMSG) {
+    readError(path, report, error);
   } else if (error == ENOMEM) {
     fileError(path, "out of memory");
+  } else if (error == EEXIST) {
+    fileError(path, "the new name is there already");
   } else {
     fileError(path, strerror(error));
   }
-  return NULL;
+  return STATUS_TROUBLE;
 }
 
-/* Finds, opens and locks the file, reads it, makes the edit and replaces
- * the file when its bytes change, all under the lock. */
-static int editCommand(const char *path, int create, const edit *change, long waitSeconds) {
+/* Collects the value of the occurrence a look-up hands over. */
+typedef struct found {
+  const char *value;
+  size_t length;
+  int continued;
+} found;
+
+static int takeValue(const iniLine *line, void *context) {
+  found *value = context;
+  if (line->kind == INI_LINE_CONTINUATION) {
+    value->continued = 1;
+  } else {
+    value->value = line->value;
+    value->length = line->valueLength;
+  }
+  return 1;
+}
+
+static int isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+/* Whether [at, end) trimmed is item. */
+static int sameItem(const char *at, const char *end, const char *item) {
+  const size_t length = strlen(item);
+  while (at < end && isSpace(*at)) {
+    ++at;
+  }
+  while (end > at && isSpace(end[-1])) {
+    --end;
+  }
+  return (size_t)(end - at) == length && memcmp(at, item, length) == 0;
+}
+
+/* The value with item added at its end (add) or taken out, in a malloc()
+ * block; NULL with *same set when the value stays as it is (the item there
+ * already, or not there to take out), or NULL for an empty heap. A new item
+ * follows the separator with the spacing that the value's first separator
+ * has, or for the default separator in a value without one, ", ". */
+static char *listEdit(const char *value, size_t length, const char *item, const char *separator,
+                      int add, int *same) {
+  const size_t sepLength = strlen(separator);
+  const char *end = value + length;
+  const char *at = value;
+  const char *firstSep = NULL;
+  char *edited;
+  *same = 0;
+  for (;;) {
+    const char *next = NULL;
+    const char *search;
+    for (search = at; next == NULL && search + sepLength <= end; ++search) {
+      if (memcmp(search, separator, sepLength) == 0) {
+        next = search;
+      }
+    }
+    if (next == NULL) {
+      next = end;
+    }
+    if (firstSep == NULL && next < end) {
+      firstSep = next;
+    }
+    if (sameItem(at, next, item)) {
+      const char *cutFrom;
+      const char *cutTo;
+      if (add) {
+        *same = 1;
+        return NULL;
+      }
+      if (next < end) { /* the item and the separator after it, with its spacing */
+        cutFrom = at;
+        while (at != value && cutFrom < next && isSpace(*cutFrom)) {
+          ++cutFrom;
+        }
+        cutTo = next + sepLength;
+        while (cutTo < end && isSpace(*cutTo)) {
+          ++cutTo;
+        }
+      } else if (at != value) { /* the last: the separator before it goes */
+        cutFrom = at - sepLength;
+        while (cutFrom > value && isSpace(cutFrom[-1])) {
+          --cutFrom;
+        }
+        cutTo = end;
+      } else {
+        cutFrom = value;
+        cutTo = end;
+      }
+      edited = malloc(length + 1);
+      if (edited != NULL) {
+        const size_t before = (size_t)(cutFrom - value);
+        memcpy(edited, value, before);
+        memcpy(edited + before, cutTo, (size_t)(end - cutTo));
+        edited[before + (size_t)(end - cutTo)] = '\0';
+      }
+      return edited;
+    }
+    if (next >= end) {
+      break;
+    }
+    at = next + sepLength;
+  }
+  if (!add) {
+    *same = 1;
+    return NULL;
+  }
+  {
+    const size_t itemLength = strlen(item);
+    const char *space = "";
+    size_t spaceLength = 0;
+    size_t before = 0;
+    if (firstSep != NULL) {
+      const char *after = firstSep + sepLength;
+      while (after < end && isSpace(*after)) {
+        ++after;
+      }
+      space = firstSep + sepLength;
+      spaceLength = (size_t)(after - space);
+      while (firstSep - before > value && isSpace(firstSep[-1 - (long)before])) {
+        ++before;
+      }
+    } else if (strcmp(separator, ",") == 0) {
+      space = " ";
+      spaceLength = 1;
+    }
+    edited = malloc(length + before + sepLength + spaceLength + itemLength + 1);
+    if (edited == NULL) {
+      return NULL;
+    }
+    if (length == 0) {
+      memcpy(edited, item, itemLength + 1);
+      return edited;
+    }
+    memcpy(edited, value, length);
+    memcpy(edited + length, firstSep != NULL ? firstSep - before : "", before);
+    memcpy(edited + length + before, separator, sepLength);
+    memcpy(edited + length + before + sepLength, space, spaceLength);
+    memcpy(edited + length + before + sepLength + spaceLength, item, itemLength + 1);
+  }
+  return edited;
+}
+
+/* A list edit as a set of the whole value: the new value in *value (a
+ * malloc() block), or STATUS_DONE with *value NULL when nothing changes. */
+static int listValue(const editJob *job, const char *text, size_t length, const change *step,
+                     char **value) {
+  iniReadReport report = {0, INI_FAULT_NONE, 0, 0};
+  found current = {"", 0, 0};
+  const int add = step->kind == CHANGE_LIST_ADD;
+  int same = 0;
+  *value = NULL;
+  if (!iniTextLookup(text, length, COMMAND_READ, step->section, step->name, takeValue, &current,
+                     &report)) {
+    const int status = editFailure(job->path, &report, errno);
+    if (status != STATUS_ABSENT || !add) {
+      return status;
+    }
+  }
+  if (current.continued) {
+    return fileError(job->path, "a value with continuation lines takes no list items");
+  }
+  *value = listEdit(current.value, current.length, step->value, job->options->list, add, &same);
+  if (*value == NULL && !same) {
+    return fileError(job->path, "out of memory");
+  }
+  return same && !add ? STATUS_ABSENT : STATUS_DONE;
+}
+
+/* The message and status of --existing for what is missing. */
+static int missing(const char *path, const change *step, int kind) {
+  fputs("inistore: ", stderr);
+  putName(stderr, path);
+  if (kind == EXISTING_SECTION) {
+    fputs(": no section ", stderr);
+    putQuoted(stderr, step->section);
+  } else {
+    fputs(": no ", stderr);
+    putQuoted(stderr, step->name);
+    fputs(" in section ", stderr);
+    putQuoted(stderr, step->section);
+  }
+  fputs(" (--existing)\n", stderr);
+  return STATUS_ABSENT;
+}
+
+/* What --existing asks to be there before the step, looked up in text. */
+static int existingFor(const editJob *job, const char *text, size_t length, const change *step) {
+  const int level = job->options->existing;
+  if (level >= EXISTING_SECTION &&
+      !iniTextLookup(text, length, COMMAND_READ, step->section, NULL, NULL, NULL, NULL)) {
+    return errno == ENOENT ? missing(job->path, step, EXISTING_SECTION) : STATUS_DONE;
+  }
+  if (level >= EXISTING_NAME && step->name != NULL &&
+      !iniTextLookup(text, length, COMMAND_READ, step->section, step->name, NULL, NULL, NULL)) {
+    return errno == ENOENT ? missing(job->path, step, EXISTING_NAME) : STATUS_DONE;
+  }
+  return STATUS_DONE;
+}
+
+/* One step on text: the new text in *edited (a malloc() block), or NULL
+ * with STATUS_ABSENT when there was nothing to remove or rename. */
+static int applyStep(const editJob *job, const char *text, size_t length, const change *step,
+                     char **edited, size_t *newLength) {
+  iniReadReport report = {0, INI_FAULT_NONE, 0, 0};
+  char *value = NULL;
+  int status = existingFor(job, text, length, step);
+  *edited = NULL;
+  if (status != STATUS_DONE) {
+    return status;
+  }
+  switch (step->kind) {
+    case CHANGE_SET:
+      *edited = step->name == NULL    ? iniTextSectionSet(text, length, COMMAND_READ, step->section,
+                                                          newLength, &report)
+                : step->value == NULL ? iniTextBareSet(text, length, COMMAND_READ, step->section,
+                                                       step->name, newLength, &report)
+                                      : iniTextSet(text, length, COMMAND_READ, step->section,
+                                                   step->name, step->value, newLength, &report);
+      break;
+    case CHANGE_CHECK:
+      if (!iniTextScan(text, length, COMMAND_READ, NULL, NULL, &report)) {
+        return editFailure(job->path, &report, errno);
+      }
+      return STATUS_DONE;
+    case CHANGE_DEL:
+      *edited =
+          iniTextRemove(text, length, COMMAND_READ, step->section, step->name, newLength, &report);
+      break;
+    case CHANGE_RENAME:
+      *edited = iniTextRename(text, length, COMMAND_READ, step->section, step->name, step->value,
+                              newLength, &report);
+      break;
+    default:
+      status = listValue(job, text, length, step, &value);
+      if (value == NULL) {
+        return status;
+      }
+      *edited = iniTextSet(text, length, COMMAND_READ, step->section, step->name, value, newLength,
+                           &report);
+      free(value);
+      break;
+  }
+  return *edited != NULL ? status : editFailure(job->path, &report, errno);
+}
+
+/* The text with every step made: *edited is text itself or a malloc()
+ * block. STATUS_ABSENT when some step found nothing to remove or rename
+ * (the others are made), with --existing a refusal of the whole. */
+static int applySteps(const editJob *job, const char *text, size_t length, char **edited,
+                      size_t *newLength) {
+  const char *current = text;
+  size_t currentLength = length;
+  int status = STATUS_DONE;
+  size_t i;
+  *edited = NULL;
+  for (i = 0; i < job->count; ++i) {
+    char *next = NULL;
+    size_t nextLength = 0;
+    const int stepStatus =
+        applyStep(job, current, currentLength, &job->changes[i], &next, &nextLength);
+    if (stepStatus == STATUS_TROUBLE ||
+        (stepStatus == STATUS_ABSENT && job->options->existing != EXISTING_NONE)) {
+      if (current != text) {
+        free((char *)current);
+      }
+      return stepStatus;
+    }
+    if (stepStatus == STATUS_ABSENT) {
+      status = STATUS_ABSENT;
+    }
+    if (next != NULL) {
+      if (current != text) {
+        free((char *)current);
+      }
+      current = next;
+      currentLength = nextLength;
+    }
+  }
+  *edited = (char *)current;
+  *newLength = currentLength;
+  return status;
+}
+
+/* Prints the diff of the edit when asked: 1, or 0 after a message. */
+static int printDiff(const editJob *job, const char *text, size_t length, const char *edited,
+                     size_t newLength) {
+  if ((!job->options->diff && !job->options->dryRun) ||
+      unifiedDiff(stdout, job->path, text, length, edited, newLength)) {
+    return 1;
+  }
+  fileError(job->path, "out of memory");
+  return 0;
+}
+
+/* --dry-run: the file read without the lock (a missing one as empty when
+ * the edit would create it), the steps made and their diff printed. */
+static int dryRun(const editJob *job) {
+  fileText file = {NULL, 0};
+  struct stat status;
+  char *edited = NULL;
+  size_t newLength = 0;
+  int result;
+  if (stat(job->path, &status) != 0 && errno == ENOENT && job->create) {
+    file.text = calloc(1, 1);
+    if (file.text == NULL) {
+      return fileError(job->path, "out of memory");
+    }
+  } else if (!readText(&file, job->path)) {
+    return STATUS_TROUBLE;
+  }
+  result = applySteps(job, file.text, file.length, &edited, &newLength);
+  if (edited != NULL && !printDiff(job, file.text, file.length, edited, newLength)) {
+    result = STATUS_TROUBLE;
+  }
+  if (edited != file.text) {
+    free(edited);
+  }
+  releaseText(&file);
+  return result;
+}
+
+/* Finds, opens and locks the file, reads it, makes every step and replaces
+ * the file once when its bytes change, all under the lock. */
+static int runJob(const editJob *job) {
   editFile file;
   size_t length = 0;
   size_t newLength = 0;
   const char *text;
-  char *edited;
-  int status = editOpen(&file, path, create, waitSeconds);
+  char *edited = NULL;
+  int status;
+  int result;
+  if (job->options->existing != EXISTING_NONE && job->create) {
+    struct stat there;
+    if (stat(job->path, &there) != 0 && errno == ENOENT) {
+      fileError(job->path, "No such file or directory (--existing)");
+      return STATUS_ABSENT;
+    }
+  }
+  if (job->options->dryRun) {
+    return dryRun(job);
+  }
+  status = editOpen(&file, job->path, job->create, job->options->wait);
   if (status != STATUS_DONE) {
     return status;
   }
   text = editRead(&file, &length);
-  status = STATUS_TROUBLE;
-  edited = text == NULL ? NULL : editedText(path, text, length, change, &newLength, &status);
+  result = text == NULL ? STATUS_TROUBLE : applySteps(job, text, length, &edited, &newLength);
   if (edited != NULL) {
     status = editReplace(&file, edited, newLength);
+    if (status == STATUS_DONE && !printDiff(job, text, length, edited, newLength)) {
+      status = STATUS_TROUBLE;
+    }
+    if (status != STATUS_DONE) {
+      result = status;
+    }
   }
-  free(edited);
+  if (edited != text) {
+    free(edited);
+  }
   editClose(&file);
-  return status;
+  return result;
 }
 
-int setCommand(const char *path, char *section, char *name, char *value, long waitSeconds) {
-  edit change;
+/* Trims the words and checks that the file could hold them. */
+static int takeWords(const char *path, char *section, char *name, char *value) {
   iniAllTrim(section);
-  iniAllTrim(name);
-  iniAllTrim(value);
-  if (!writable(path, section, name, value)) {
-    return STATUS_TROUBLE;
+  if (name != NULL) {
+    iniAllTrim(name);
   }
-  change.section = section;
-  change.name = name;
-  change.value = value;
-  change.absent = 0;
-  return editCommand(path, 1, &change, waitSeconds);
+  if (value != NULL) {
+    iniAllTrim(value);
+  }
+  return writable(path, section, name != NULL ? name : "", value != NULL ? value : "");
+}
+
+int setCommand(const char *path, char **words, int count, const editOptions *options) {
+  editJob job = {path, options, NULL, 0, 1};
+  change *changes = malloc(sizeof *changes * (size_t)(count + 1));
+  int status;
+  int i;
+  if (changes == NULL) {
+    return fileError(path, "out of memory");
+  }
+  /* SECTION; SECTION NAME; SECTION NAME VALUE [NAME VALUE]... */
+  for (i = 1; i == 1 || i < count; i += 2) {
+    change *step = &changes[job.count++];
+    char *name = i < count ? words[i] : NULL;
+    char *value = i + 1 < count ? words[i + 1] : NULL;
+    step->kind = options->list != NULL ? CHANGE_LIST_ADD : CHANGE_SET;
+    step->section = words[0];
+    step->name = name;
+    step->value = value;
+    if (!takeWords(path, words[0], name, value)) {
+      free(changes);
+      return STATUS_TROUBLE;
+    }
+    if (name != NULL && value == NULL && *name == '\0') {
+      free(changes);
+      return fileError(path, "a name without a value cannot be empty");
+    }
+  }
+  job.changes = changes;
+  status = runJob(&job);
+  free(changes);
+  return status;
 }
 
 /* A section or name that no line can hold is in no file: once the file is
  * found and read whole, the answer is that it is absent, as for any other
- * name. */
-int delCommand(const char *path, char *section, char *name, long waitSeconds) {
-  edit change;
-  iniAllTrim(section);
-  change.absent = check(INI_PART_SECTION, section) != INI_CHECK_FITS;
-  if (name != NULL) {
-    iniAllTrim(name);
-    change.absent |= check(INI_PART_NAME, name) != INI_CHECK_FITS;
+ * name (the library refuses it, which counts as absent here). */
+int delCommand(const char *path, char **words, int count, const editOptions *options) {
+  editJob job = {path, options, NULL, 0, 0};
+  change *changes = malloc(sizeof *changes * (size_t)(count + 1));
+  const int list = options->list != NULL;
+  int unfitSection;
+  int absent;
+  int status;
+  int i;
+  if (changes == NULL) {
+    return fileError(path, "out of memory");
   }
-  change.section = section;
-  change.name = name;
-  change.value = NULL;
-  return editCommand(path, 0, &change, waitSeconds);
+  iniAllTrim(words[0]);
+  unfitSection = check(INI_PART_SECTION, words[0]) != INI_CHECK_FITS;
+  absent = unfitSection;
+  /* SECTION; SECTION NAME [NAME]...; --list: SECTION NAME ITEM [NAME ITEM]...
+   * A name that no line can hold is left out, as absent. */
+  for (i = 1; !unfitSection && (i == 1 || i < count); i += list ? 2 : 1) {
+    change *step = &changes[job.count];
+    step->kind = list ? CHANGE_LIST_DEL : CHANGE_DEL;
+    step->section = words[0];
+    step->name = i < count ? words[i] : NULL;
+    step->value = list ? words[i + 1] : NULL;
+    if (list) {
+      iniAllTrim(words[i + 1]);
+    }
+    if (step->name != NULL) {
+      iniAllTrim(words[i]);
+      if (check(INI_PART_NAME, words[i]) != INI_CHECK_FITS) {
+        if (options->existing != EXISTING_NONE) {
+          status = missing(path, step, EXISTING_NAME);
+          free(changes);
+          return status;
+        }
+        absent = 1;
+        continue;
+      }
+    }
+    ++job.count;
+  }
+  if (absent && job.count == 0 && options->existing != EXISTING_NONE) {
+    change section = {CHANGE_DEL, words[0], NULL, NULL};
+    free(changes);
+    return missing(path, &section, EXISTING_SECTION);
+  }
+  /* Still found and read when something was left out, so that a missing
+   * file or a fault is said. */
+  if (absent) {
+    change *step = &changes[job.count++];
+    step->kind = CHANGE_CHECK;
+    step->section = words[0];
+    step->name = NULL;
+    step->value = NULL;
+  }
+  job.changes = changes;
+  status = runJob(&job);
+  free(changes);
+  return status == STATUS_DONE && absent ? STATUS_ABSENT : status;
+}
+
+int renameCommand(const char *path, char **words, int count, const editOptions *options) {
+  change step;
+  editJob job = {path, options, NULL, 1, 0};
+  char *name = count == 3 ? words[1] : NULL;
+  char *newName = words[count - 1];
+  if (!takeWords(path, words[0], name, NULL)) {
+    return STATUS_TROUBLE;
+  }
+  iniAllTrim(newName);
+  if (!writable(path, name == NULL ? newName : words[0], name == NULL ? "" : newName, "")) {
+    return STATUS_TROUBLE;
+  }
+  if (*newName == '\0' || (name == NULL ? *words[0] == '\0' : *name == '\0')) {
+    return fileError(path, name == NULL ? "a section renamed needs a header: SECTION and NEW "
+                                          "cannot be empty"
+                                        : "NAME and NEW cannot be empty");
+  }
+  step.kind = CHANGE_RENAME;
+  step.section = words[0];
+  step.name = name;
+  step.value = newName;
+  job.changes = &step;
+  return runJob(&job);
+}
+
+/* The snippet of a merge, read into steps: a set of the section for each
+ * header (so that an empty section is made too), a set for each property
+ * and each name without a value. Its texts are copied out, terminated, into
+ * one block. */
+typedef struct snippet {
+  change *changes;
+  size_t count;
+  size_t room;
+  char *texts; /* every text of the steps, terminated, one after the other */
+  size_t used;
+  size_t line; /* of a continuation line, which cannot be merged */
+} snippet;
+
+static const char *copyText(snippet *into, const char *text, size_t length) {
+  char *copy = into->texts + into->used;
+  memcpy(copy, text, length);
+  copy[length] = '\0';
+  into->used += length + 1;
+  return copy;
+}
+
+static int takeSnippetLine(const iniLine *line, void *context) {
+  snippet *into = context;
+  change *step;
+  if (line->kind == INI_LINE_CONTINUATION) {
+    into->line = line->number;
+    return 0;
+  }
+  if (line->kind != INI_LINE_SECTION && line->kind != INI_LINE_PROPERTY &&
+      line->kind != INI_LINE_BARE_NAME) {
+    return 1;
+  }
+  step = &into->changes[into->count++];
+  step->kind = CHANGE_SET;
+  step->section = copyText(into, line->section, line->sectionLength);
+  step->name = line->kind == INI_LINE_SECTION ? NULL : copyText(into, line->name, line->nameLength);
+  step->value =
+      line->kind == INI_LINE_PROPERTY ? copyText(into, line->value, line->valueLength) : NULL;
+  return 1;
+}
+
+int mergeCommand(const char *path, const char *snippetPath, const editOptions *options) {
+  iniReadReport report = {0, INI_FAULT_NONE, 0, 0};
+  editJob job = {path, options, NULL, 0, 1};
+  snippet into = {NULL, 0, 0, NULL, 0, 0};
+  fileText file = {NULL, 0};
+  size_t lines = 1;
+  size_t i;
+  int status;
+  const char *source = strcmp(snippetPath, "-") == 0 ? "/dev/stdin" : snippetPath;
+  if (!readText(&file, source)) {
+    return STATUS_TROUBLE;
+  }
+  for (i = 0; i < file.length; ++i) {
+    lines += file.text[i] == '\n';
+  }
+  /* Each line gives one step at most, and its texts fit in three copies
+   * of it with their terminators. */
+  into.changes = malloc(sizeof *into.changes * lines);
+  into.texts = malloc(3 * (file.length + lines));
+  if (into.changes == NULL || into.texts == NULL) {
+    status = fileError(path, "out of memory");
+  } else if (!iniTextScan(file.text, file.length, COMMAND_READ, takeSnippetLine, &into, &report)) {
+    if (errno == ECANCELED) {
+      fprintf(stderr, "inistore: ");
+      putName(stderr, snippetPath);
+      fprintf(stderr, ":%zu: a value with continuation lines cannot be merged\n", into.line);
+      status = STATUS_TROUBLE;
+    } else {
+      readError(snippetPath, &report, errno);
+      status = STATUS_TROUBLE;
+    }
+  } else {
+    job.changes = into.changes;
+    job.count = into.count;
+    status = runJob(&job);
+  }
+  free(into.changes);
+  free(into.texts);
+  releaseText(&file);
+  return status;
 }
 
 int formatCommand(const char *path) {
   iniReadReport report = {0, INI_FAULT_NONE, 0, 0};
-  iniFile *ini = iniFileRead(path, STORE_READ, &report);
+  iniFile *ini;
   size_t length;
   char *text;
+  if (!readableKind(path)) {
+    return STATUS_TROUBLE;
+  }
+  ini = iniFileRead(path, STORE_READ, &report);
   if (ini == NULL) {
     readError(path, &report, errno);
     return STATUS_TROUBLE;

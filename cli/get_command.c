@@ -1,39 +1,236 @@
 /* get and check: the file is read into memory and looked up in with
  * iniTextLookup(), or scanned with iniTextScan(); the library finds the
- * occurrence readers take and lists the names, and this file prints them. */
+ * occurrence readers take and lists the names, and this file prints them,
+ * in one of the formats of get: lines (with -z, items ended by NUL), sh
+ * (for a POSIX shell's eval) or JSON. */
 #include <errno.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "cli.h"
 
-/* Prints what the look-up hands over: each property's value (after its name
- * and '=' in a listing of names), its continuation lines joined by LF, each
- * property on a line of its own; or each section name of a listing, save the
- * empty one of the lines before the first header. */
+/* What a listing is of. */
+enum { LIST_SECTIONS, LIST_NAMES, LIST_VALUE, LIST_VALUES };
+
+/* Prints what the look-up hands over. A value is printed as its lines come:
+ * the property's own, then each continuation line after a LF. */
 typedef struct printer {
-  int names; /* a listing of names */
-  int begun; /* a value is being printed */
+  const char *path;
+  int format;
+  int end;     /* after each item of lines: LF, or NUL for -z */
+  int listing; /* a LIST_ kind */
+  int begun;   /* a value is being printed */
+  int items;   /* items printed so far */
 } printer;
+
+/* A text in single quotes, which a POSIX shell takes as it is, each quote
+ * of its own closed, escaped and opened again. */
+static void putShellQuoted(const char *text, size_t length) {
+  size_t i;
+  putchar('\'');
+  for (i = 0; i < length; ++i) {
+    if (text[i] == '\'') {
+      fputs("'\\''", stdout);
+    } else {
+      putchar(text[i]);
+    }
+  }
+  putchar('\'');
+}
+
+static int isIdentifierByte(unsigned char c, int first) {
+  return c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+         (!first && c >= '0' && c <= '9');
+}
+
+/* A name as a shell variable: each byte that cannot stand in an identifier
+ * becomes '_', and a name that begins with a digit (or is empty) gets a '_'
+ * before it; said on standard error when the name changes. */
+static void putShellName(const printer *print, const char *name, size_t length) {
+  size_t i;
+  int mapped = length == 0 || !isIdentifierByte((unsigned char)name[0], 1);
+  if (mapped) {
+    putchar('_');
+  }
+  for (i = 0; i < length; ++i) {
+    const int fits = isIdentifierByte((unsigned char)name[i], 0);
+    putchar(fits ? name[i] : '_');
+    mapped |= !fits;
+  }
+  if (mapped) {
+    fputs("inistore: ", stderr);
+    putName(stderr, print->path);
+    fprintf(stderr, ": warning: the name '%.*s' is no shell identifier, printed as ", (int)length,
+            name);
+    if (length == 0 || !isIdentifierByte((unsigned char)name[0], 1)) {
+      fputc('_', stderr);
+    }
+    for (i = 0; i < length; ++i) {
+      fputc(isIdentifierByte((unsigned char)name[i], 0) ? name[i] : '_', stderr);
+    }
+    fputc('\n', stderr);
+  }
+}
+
+/* The length of the UTF-8 sequence at text (at most `left` bytes), or 0
+ * when it is none: no overlong form, no surrogate, nothing past U+10FFFF. */
+static size_t utf8Length(const unsigned char *text, size_t left) {
+  const unsigned char c = text[0];
+  size_t length;
+  size_t i;
+  unsigned long code;
+  if (c < 0x80) {
+    return 1;
+  }
+  if (c >= 0xC2 && c <= 0xDF) {
+    length = 2;
+    code = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    length = 3;
+    code = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    length = 4;
+    code = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (left < length) {
+    return 0;
+  }
+  for (i = 1; i < length; ++i) {
+    if ((text[i] & 0xC0) != 0x80) {
+      return 0;
+    }
+    code = code << 6 | (text[i] & 0x3F);
+  }
+  if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+      (length == 4 && (code < 0x10000 || code > 0x10FFFF))) {
+    return 0;
+  }
+  return length;
+}
+
+/* The bytes of a JSON string, without its quotes: valid UTF-8 as it is,
+ * quotes, backslashes and control characters escaped, and each byte that is
+ * not part of valid UTF-8 as \udcXX, the lone low surrogate that Python's
+ * "surrogateescape" reads back as that byte. */
+static void putJsonBytes(const char *text, size_t length) {
+  const unsigned char *at = (const unsigned char *)text;
+  const unsigned char *end = at + length;
+  while (at < end) {
+    const size_t sequence = utf8Length(at, (size_t)(end - at));
+    if (sequence == 0) {
+      printf("\\udc%02x", *at);
+      ++at;
+    } else if (*at == '"' || *at == '\\') {
+      printf("\\%c", *at);
+      ++at;
+    } else if (*at == '\n') {
+      fputs("\\n", stdout);
+      ++at;
+    } else if (*at == '\t') {
+      fputs("\\t", stdout);
+      ++at;
+    } else if (*at < 0x20) {
+      printf("\\u%04x", *at);
+      ++at;
+    } else {
+      fwrite(at, 1, sequence, stdout);
+      at += sequence;
+    }
+  }
+}
+
+static void putJsonString(const char *text, size_t length) {
+  putchar('"');
+  putJsonBytes(text, length);
+  putchar('"');
+}
+
+/* Ends the value being printed, if any. */
+static void endValue(printer *print) {
+  if (!print->begun) {
+    return;
+  }
+  if (print->format == FORMAT_SH) {
+    putchar('\'');
+  } else if (print->format == FORMAT_JSON) {
+    putchar('"');
+  }
+  if (print->format != FORMAT_JSON && print->listing != LIST_VALUES) {
+    putchar(print->format == FORMAT_LINES ? print->end : '\n');
+  } else if (print->format == FORMAT_LINES) {
+    putchar(print->end);
+  }
+  print->begun = 0;
+}
+
+static void putValuePart(const printer *print, const char *text, size_t length) {
+  size_t i;
+  if (print->format == FORMAT_JSON) {
+    putJsonBytes(text, length);
+    return;
+  }
+  if (print->format == FORMAT_LINES) {
+    fwrite(text, 1, length, stdout);
+    return;
+  }
+  for (i = 0; i < length; ++i) {
+    if (text[i] == '\'') {
+      fputs("'\\''", stdout);
+    } else {
+      putchar(text[i]);
+    }
+  }
+}
 
 static int printLine(const iniLine *line, void *context) {
   printer *print = context;
   if (line->kind == INI_LINE_SECTION) {
     if (line->sectionLength > 0) {
-      fwrite(line->section, 1, line->sectionLength, stdout);
-      putchar('\n');
+      if (print->format == FORMAT_SH) {
+        putchar(' ');
+        putShellQuoted(line->section, line->sectionLength);
+      } else {
+        fwrite(line->section, 1, line->sectionLength, stdout);
+        putchar(print->end);
+      }
     }
     return 1;
   }
-  if (print->begun) {
-    putchar('\n');
+  if (line->kind == INI_LINE_CONTINUATION) {
+    putValuePart(print, "\n", 1);
+    putValuePart(print, line->value, line->valueLength);
+    return 1;
   }
-  if (line->kind != INI_LINE_CONTINUATION && print->names) {
-    fwrite(line->name, 1, line->nameLength, stdout);
-    putchar('=');
+  endValue(print);
+  if (print->format == FORMAT_JSON && print->items > 0) {
+    putchar(',');
   }
-  fwrite(line->value, 1, line->valueLength, stdout);
+  if (print->format == FORMAT_LINES) {
+    if (print->listing == LIST_NAMES) {
+      fwrite(line->name, 1, line->nameLength, stdout);
+      putchar('=');
+    }
+  } else if (print->format == FORMAT_SH) {
+    if (print->listing == LIST_VALUES) {
+      putchar(' ');
+    } else {
+      putShellName(print, line->name, line->nameLength);
+      putchar('=');
+    }
+    putchar('\'');
+  } else {
+    if (print->listing == LIST_NAMES) {
+      putJsonString(line->name, line->nameLength);
+      putchar(':');
+    }
+    putchar('"');
+  }
+  putValuePart(print, line->value, line->valueLength);
   print->begun = 1;
+  ++print->items;
   return 1;
 }
 
@@ -50,26 +247,127 @@ static int failure(const char *path, const iniReadReport *report, int error) {
   return fileError(path, error == ENOMEM ? "out of memory" : strerror(error));
 }
 
-int getCommand(const char *path, char *section, char *name, int all) {
+/* One look-up, printed; 1, or 0 with errno. */
+static int lookUp(const fileText *file, printer *print, const char *section, const char *name,
+                  int flags, iniReadReport *report) {
+  const int found = iniTextLookup(file->text, file->length, COMMAND_READ | flags, section, name,
+                                  printLine, print, report);
+  endValue(print);
+  return found;
+}
+
+/* A section's names as a JSON object, after its name as a key. */
+static int jsonSection(const fileText *file, printer *print, const char *section, size_t length,
+                       iniReadReport *report) {
+  print->listing = LIST_NAMES;
+  print->items = 0;
+  putJsonString(section, length);
+  fputs(":{", stdout);
+  if (!lookUp(file, print, section, NULL, 0, report)) {
+    return 0;
+  }
+  putchar('}');
+  return 1;
+}
+
+/* The whole file as JSON: the names before the first header under "", then
+ * each section name once, in order. A listing of the section names comes
+ * first, so that each is then looked up as a terminated text. */
+typedef struct sectionNames {
+  char *text; /* each name, terminated, one after the other */
+  size_t used;
+  size_t count;
+} sectionNames;
+
+static int collectSection(const iniLine *line, void *context) {
+  sectionNames *names = context;
+  if (line->sectionLength > 0) {
+    memcpy(names->text + names->used, line->section, line->sectionLength);
+    names->text[names->used + line->sectionLength] = '\0';
+    names->used += line->sectionLength + 1;
+    ++names->count;
+  }
+  return 1;
+}
+
+static int jsonFile(const fileText *file, printer *print, iniReadReport *report) {
+  sectionNames names = {NULL, 0, 0};
+  const char *at;
+  size_t i;
+  int sections = 0;
+  names.text = malloc(file->length + 1);
+  if (names.text == NULL) {
+    errno = ENOMEM;
+    return 0;
+  }
+  if (!iniTextLookup(file->text, file->length, COMMAND_READ, NULL, NULL, collectSection, &names,
+                     report)) {
+    free(names.text);
+    return 0;
+  }
+  putchar('{');
+  if (iniTextLookup(file->text, file->length, COMMAND_READ, "", NULL, NULL, NULL, NULL)) {
+    jsonSection(file, print, "", 0, report);
+    sections = 1;
+  }
+  for (at = names.text, i = 0; i < names.count; ++i, at += strlen(at) + 1) {
+    if (sections++ > 0) {
+      putchar(',');
+    }
+    if (!jsonSection(file, print, at, strlen(at), report)) {
+      free(names.text);
+      return 0;
+    }
+  }
+  fputs("}\n", stdout);
+  free(names.text);
+  return 1;
+}
+
+int getCommand(const char *path, char *section, char *name, int all, int format, int zero) {
   iniReadReport report = {0, INI_FAULT_NONE, 0, 0};
-  printer print = {0, 0};
+  printer print = {path, format, zero ? '\0' : '\n', LIST_SECTIONS, 0, 0};
   fileText file;
-  int status = STATUS_DONE;
-  print.names = section != NULL && name == NULL;
+  int found;
+  int error;
+  print.listing = section == NULL ? LIST_SECTIONS
+                  : name == NULL  ? LIST_NAMES
+                  : all           ? LIST_VALUES
+                                  : LIST_VALUE;
   if (!readText(&file, path)) {
     return STATUS_TROUBLE;
   }
-  if (!iniTextLookup(file.text, file.length, COMMAND_READ | (all ? INI_LOOKUP_EVERY : 0), section,
-                     name, printLine, &print, &report)) {
-    status = failure(path, &report, errno);
+  if (format == FORMAT_JSON && section == NULL) {
+    found = jsonFile(&file, &print, &report);
+  } else if (format == FORMAT_JSON) {
+    /* Looked up first, so that nothing is printed of what is absent. */
+    found = iniTextLookup(file.text, file.length, COMMAND_READ, section, name, NULL, NULL, &report);
+    if (found && name == NULL) {
+      putchar('{');
+      found = jsonSection(&file, &print, section, strlen(section), &report);
+      fputs("}\n", stdout);
+    } else if (found) {
+      putchar('{');
+      putJsonString(section, strlen(section));
+      fputs(":{", stdout);
+      putJsonString(name, strlen(name));
+      fputs(all ? ":[" : ":", stdout);
+      found = lookUp(&file, &print, section, name, all ? INI_LOOKUP_EVERY : 0, &report);
+      fputs(all ? "]}}\n" : "}}\n", stdout);
+    }
+  } else {
+    if (format == FORMAT_SH && (section == NULL || all)) {
+      fputs("set --", stdout);
+    }
+    found = lookUp(&file, &print, section, name, all ? INI_LOOKUP_EVERY : 0, &report);
+    if (format == FORMAT_SH && (section == NULL || all)) {
+      putchar('\n');
+    }
   }
-  if (print.begun) {
-    putchar('\n');
-  }
+  error = errno;
   releaseText(&file);
-  return status;
+  return found ? STATUS_DONE : failure(path, &report, error);
 }
-
 int checkCommand(const char *path) {
   iniReadReport report = {0, INI_FAULT_NONE, 0, 0};
   fileText file;

@@ -8,11 +8,9 @@
 
 #include "cli.h"
 
-enum { OUT_PRINT, OUT_IN_PLACE, OUT_DIFF, OUT_DRY_RUN };
-
 /* Prints bytes with control characters escaped, so that a value of several
  * lines stays on the message's line. */
-static void putBytes(FILE *to, const char *bytes, size_t length) {
+static void putText(FILE *to, const char *bytes, size_t length) {
   size_t i;
   for (i = 0; i < length; ++i) {
     const unsigned char c = (unsigned char)bytes[i];
@@ -28,9 +26,9 @@ static void putBytes(FILE *to, const char *bytes, size_t length) {
   }
 }
 
-static void putQuoted(FILE *to, const char *bytes, size_t length) {
+static void putValue(FILE *to, const char *bytes, size_t length) {
   fputc('\'', to);
-  putBytes(to, bytes, length);
+  putText(to, bytes, length);
   fputc('\'', to);
 }
 
@@ -43,16 +41,16 @@ static const char *const kindWords[] = {"applied", "added", "removed", "kept", "
 
 /* "OURS:LINE: [section] name: " */
 static void putWhere(FILE *to, const noteContext *context, const iniMergeNote *note) {
-  fputs(context->ours, to);
+  putName(to, context->ours);
   if (note->line > 0 || note->ours != NULL) {
     fprintf(to, ":%zu", note->line);
   }
   fputs(": [", to);
-  putBytes(to, note->section, note->sectionLength);
+  putText(to, note->section, note->sectionLength);
   fputc(']', to);
   if (note->nameLength > 0) {
     fputs(note->part == INI_MERGE_DEFAULT ? " #" : " ", to);
-    putBytes(to, note->name, note->nameLength);
+    putText(to, note->name, note->nameLength);
   }
 }
 
@@ -61,19 +59,19 @@ static void putWhere(FILE *to, const noteContext *context, const iniMergeNote *n
 static void putKept(FILE *to, const iniMergeNote *note) {
   if (note->ours != NULL) {
     fputs("kept ", to);
-    putQuoted(to, note->ours, note->oursLength);
+    putValue(to, note->ours, note->oursLength);
   } else {
     fputs("kept it removed", to);
   }
   if (note->theirs != NULL) {
     fputs(", the new version has ", to);
-    putQuoted(to, note->theirs, note->theirsLength);
+    putValue(to, note->theirs, note->theirsLength);
   } else {
     fputs(", the new version removes it", to);
   }
   if (note->base != NULL) {
     fputs(" (was ", to);
-    putQuoted(to, note->base, note->baseLength);
+    putValue(to, note->base, note->baseLength);
     fputc(')', to);
   } else {
     fputs(" (new in both)", to);
@@ -99,13 +97,13 @@ static int printNote(const iniMergeNote *note, void *data) {
   } else if (note->kind == INI_MERGE_KEPT || note->kind == INI_MERGE_CONFLICT) {
     putKept(to, note);
   } else if (note->kind == INI_MERGE_ADDED) {
-    putQuoted(to, note->theirs, note->theirsLength);
+    putValue(to, note->theirs, note->theirsLength);
   } else if (note->kind == INI_MERGE_REMOVED) {
-    putQuoted(to, note->ours, note->oursLength);
+    putValue(to, note->ours, note->oursLength);
   } else {
-    putQuoted(to, note->ours, note->oursLength);
+    putValue(to, note->ours, note->oursLength);
     fputs(" -> ", to);
-    putQuoted(to, note->theirs, note->theirsLength);
+    putValue(to, note->theirs, note->theirsLength);
   }
   fputc('\n', to);
   return 1;
@@ -131,82 +129,74 @@ static char *merged(const char *paths[3], const char *texts[3], const size_t len
   return text;
 }
 
-int merge3Command(int argc, char **argv, long waitSeconds) {
+int merge3Command(char **files, int count, const editOptions *options, int inPlace) {
   const char *paths[3] = {NULL, NULL, NULL};
   const char *texts[3] = {NULL, NULL, NULL};
   size_t lengths[3] = {0, 0, 0};
-  fileText files[3];
-  int output = OUT_PRINT;
-  int count = 0;
-  int options = 1;
+  fileText files3[3];
   int status = STATUS_TROUBLE;
   int i;
   editFile edit;
   iniMergeReport report;
   size_t length = 0;
   char *text = NULL;
-  for (i = 0; i < argc; ++i) {
-    const char *word = argv[i];
-    if (options && strcmp(word, "--") == 0) {
-      options = 0;
-    } else if (options && strcmp(word, "--in-place") == 0) {
-      output = OUT_IN_PLACE;
-    } else if (options && strcmp(word, "--diff") == 0) {
-      output = OUT_DIFF;
-    } else if (options && (strcmp(word, "--dry-run") == 0 || strcmp(word, "-n") == 0)) {
-      output = OUT_DRY_RUN;
-    } else if (options && word[0] == '-' && word[1] != '\0') {
-      fprintf(stderr, "inistore: merge3: unknown option '%s'\n", word);
-      return STATUS_TROUBLE;
-    } else if (count == 3) {
-      count = 4;
-      break;
-    } else {
-      paths[count++] = word;
-    }
-  }
   if (count != 3) {
-    fputs("inistore: merge3 takes [--in-place | --diff | --dry-run] OURS BASE|- THEIRS\n", stderr);
+    fputs(
+        "inistore: merge3 takes [--in-place | --diff | --dry-run] OURS BASE|- THEIRS\n"
+        "Try 'inistore --help' for more.\n",
+        stderr);
     return STATUS_TROUBLE;
   }
-  memset(files, 0, sizeof files);
+  if (options->existing != EXISTING_NONE || options->list != NULL || (inPlace && options->dryRun)) {
+    fputs(
+        "inistore: merge3 takes --in-place, --diff or --dry-run, and --wait\n"
+        "Try 'inistore --help' for more.\n",
+        stderr);
+    return STATUS_TROUBLE;
+  }
+  for (i = 0; i < 3; ++i) {
+    paths[i] = files[i];
+  }
+  memset(files3, 0, sizeof files3);
   /* The notes go out in blocks, not a write for each piece of a line. */
   setvbuf(stderr, NULL, _IOFBF, BUFSIZ);
-  if (output == OUT_IN_PLACE) {
-    if (editOpen(&edit, paths[0], 0, waitSeconds) != STATUS_DONE) {
+  if (inPlace) {
+    if (editOpen(&edit, paths[0], 0, options->wait) != STATUS_DONE) {
+      fflush(stderr);
       return STATUS_TROUBLE;
     }
     texts[0] = editRead(&edit, &lengths[0]);
-  } else if (readText(&files[0], paths[0])) {
-    texts[0] = files[0].text;
-    lengths[0] = files[0].length;
+  } else if (readText(&files3[0], paths[0])) {
+    texts[0] = files3[0].text;
+    lengths[0] = files3[0].length;
   }
-  if (texts[0] != NULL && (strcmp(paths[1], "-") == 0 || readText(&files[1], paths[1])) &&
-      readText(&files[2], paths[2])) {
-    texts[1] = files[1].text;
-    lengths[1] = files[1].length;
-    texts[2] = files[2].text;
-    lengths[2] = files[2].length;
-    text = merged(paths, texts, lengths, output == OUT_DRY_RUN, &length, &report);
+  if (texts[0] != NULL && (strcmp(paths[1], "-") == 0 || readText(&files3[1], paths[1])) &&
+      readText(&files3[2], paths[2])) {
+    texts[1] = files3[1].text;
+    lengths[1] = files3[1].length;
+    texts[2] = files3[2].text;
+    lengths[2] = files3[2].length;
+    text = merged(paths, texts, lengths, options->dryRun, &length, &report);
   }
   if (text != NULL) {
     status = report.counts[INI_MERGE_CONFLICT] > 0 ? STATUS_ABSENT : STATUS_DONE;
-    if (output == OUT_PRINT) {
-      fwrite(text, 1, length, stdout);
-    } else if (output == OUT_DIFF) {
-      if (!printDiff(paths[0], texts[0], lengths[0], text, length)) {
+    if (inPlace && editReplace(&edit, text, length) != STATUS_DONE) {
+      status = STATUS_TROUBLE;
+    } else if (options->diff) {
+      if (!unifiedDiff(stdout, paths[0], texts[0], lengths[0], text, length)) {
+        fileError(paths[0], "out of memory");
         status = STATUS_TROUBLE;
       }
-    } else if (output == OUT_IN_PLACE && editReplace(&edit, text, length) != STATUS_DONE) {
-      status = STATUS_TROUBLE;
+    } else if (!inPlace && !options->dryRun) {
+      fwrite(text, 1, length, stdout);
     }
   }
   free(text);
-  if (output == OUT_IN_PLACE) {
+  if (inPlace) {
     editClose(&edit);
   }
   for (i = 0; i < 3; ++i) {
-    releaseText(&files[i]);
+    releaseText(&files3[i]);
   }
   fflush(stderr);
   return status;

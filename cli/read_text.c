@@ -57,9 +57,12 @@ char *readToEnd(int fd, const char *path, size_t size, size_t *length) {
 int readText(fileText *file, const char *path) {
   struct stat status;
   size_t size = 65536;
-  const int fd = open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  const int fd = readableKind(path) ? open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC) : -2;
   file->text = NULL;
   file->length = 0;
+  if (fd == -2) {
+    return 0;
+  }
   if (fd < 0) {
     fileError(path, strerror(errno));
     return 0;

@@ -18,7 +18,8 @@ rm -rf "$dir"
 mkdir -p "$dir/sub dir"
 cd "$dir"
 printf '%s\n' '; a small file' 'top = 1' '[server]' 'host = example.org' 'port = 8080' \
-  '[web server]' 'root = /srv' '[Server]' 'Port = 8081' 'timeout = 30' '# the end' >app.ini
+  '[web server]' 'root = /srv' '[Server]' 'Port = 8081' 'timeout = 30' '# the end' \
+  '[multi]' 'cont = a' '  b = c' >app.ini
 : >apple.txt
 : >"sub dir/inner.ini"
 
@@ -81,21 +82,23 @@ expect() {
 
 case $group in
   words)
-    expect 'inistore ' $'get\nset\ndel\ncheck\nformat\nmerge3'
+    expect 'inistore ' $'get\nset\ndel\nrename\nmerge\ncheck\nformat\nmerge3'
     expect 'inistore g' 'get'
-    expect 'inistore -' $'--wait\n--help\n--version'
+    expect 'inistore --d' $'--diff\n--dry-run'
+    expect 'inistore --e' $'--existing\n--existing=file\n--existing=section\n--existing=name'
     expect 'inistore --w' '--wait'
     expect 'inistore --wait ' ''
-    expect 'inistore --wait 5 ' $'get\nset\ndel\ncheck\nformat\nmerge3'
+    expect 'inistore --wait 5 ' $'get\nset\ndel\nrename\nmerge\ncheck\nformat\nmerge3'
     expect 'inistore --wait 5 s' 'set'
     expect 'inistore --help ' ''
     expect 'inistore frobnicate ' ''
-    expect 'inistore get -' '--all'
+    expect 'inistore get --a' '--all'
+    expect 'inistore get --format ' ''
+    expect 'inistore merge app.ini ap' $'app.ini\napple.txt'
     expect 'inistore get ap' $'app.ini\napple.txt'
     expect 'inistore get --all ap' $'app.ini\napple.txt'
     expect 'inistore check app.' 'app.ini'
     expect 'inistore format sub' 'sub dir'
-    expect 'inistore merge3 --d' $'--diff\n--dry-run'
     expect 'inistore merge3 app.ini - ap' $'app.ini\napple.txt'
     expect 'inistore set sub\ dir/in' 'sub dir/inner.ini'
     expect 'inistore check app.ini ' ''
@@ -109,13 +112,19 @@ case $group in
     expect 'inistore del app.ini web\ server ' 'root'
     expect "inistore get --all app.ini 'web server' r" 'root'
     expect 'inistore get app.ini nosuch ' ''
+    # A continuation line holding '=' is part of a value, never a name.
+    expect 'inistore get app.ini multi ' 'cont'
+    # set's NAME VALUE pairs: a NAME after each VALUE.
+    expect 'inistore set app.ini web\ server root /x r' 'root'
+    expect 'inistore del app.ini web\ server root r' 'root'
+    expect 'inistore --diff get -z app.ini web\ server ' 'root'
     ;;
   sections)
-    expect 'inistore get app.ini ' $'server\nweb\\ server'
+    expect 'inistore get app.ini ' $'server\nweb\\ server\nmulti'
     expect 'inistore set app.ini w' 'web\ server'
     expect 'inistore set app.ini WEB' 'web\ server'
     expect 'inistore --wait 0 del app.ini s' 'server'
-    expect 'inistore get --all app.ini ' $'server\nweb\\ server'
+    expect 'inistore get --all app.ini ' $'server\nweb\\ server\nmulti'
     expect 'inistore get app.ini x' ''
     # [server] and [Server] are one section: the names of both, each once.
     expect 'inistore get app.ini server ' $'host\nport\ntimeout'

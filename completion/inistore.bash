@@ -1,7 +1,9 @@
 # bash completion of the inistore command: its command words and options,
 # FILE as a file name, and SECTION and NAME taken from FILE itself through
-# `inistore get FILE` (the section names) and `inistore get FILE SECTION`
-# (name=value lines). Needs nothing of the bash-completion package.
+# `inistore get -z FILE` (the section names) and `inistore get -z FILE
+# SECTION` (name=value items, each ended by NUL, so that a value's
+# continuation lines are never taken for names). Needs nothing of the
+# bash-completion package.
 
 # Prints WORD as the shell would take it: quotes and backslashes removed,
 # nothing expanded.
@@ -27,87 +29,82 @@ _inistore_dequote() {
   printf '%s' "$out"
 }
 
-# Sets COMPREPLY to the lines of standard input that begin with PREFIX, ASCII
-# case aside as the command matches names, each quoted for the command line.
-_inistore_reply_lines() {
-  local prefix=$1 line
+# Sets COMPREPLY to the items of standard input, each ended by NUL (as
+# `inistore get -z` prints them), cut at the first '=' when CUT is 1, that
+# begin with PREFIX, ASCII case aside as the command matches names, each
+# quoted for the command line. A value with line feeds cannot be misread as
+# names: they are inside an item.
+_inistore_reply_items() {
+  local prefix=$1 cut=$2 item
   COMPREPLY=()
-  while IFS= read -r line; do
-    [[ -n $line && ${line,,} == "${prefix,,}"* ]] && COMPREPLY+=("$(printf '%q' "$line")")
+  while IFS= read -r -d '' item; do
+    ((cut)) && item=${item%%=*}
+    [[ -n $item && ${item,,} == "${prefix,,}"* ]] && COMPREPLY+=("$(printf '%q' "$item")")
   done
 }
 
 _inistore() {
   local cur=${COMP_WORDS[COMP_CWORD]} cmd
   cmd=$(_inistore_dequote "${COMP_WORDS[0]}")
-  local i=1 word command=
+  local i word options=1
+  local -a words=() # the words that are no options: the command word first
   COMPREPLY=()
 
-  # Options before the command word: --wait takes the next word.
-  while ((i < COMP_CWORD)); do
+  # Options stand anywhere before "--"; --wait and --format may take the
+  # next word.
+  for ((i = 1; i < COMP_CWORD; i++)); do
     word=${COMP_WORDS[i]}
-    case $word in
-      --wait) ((i += 2)) ;;
-      --help | -h | --version) return 0 ;;
-      -*) ((i++)) ;;
-      *)
-        command=$word
-        ((i++))
-        break
-        ;;
-    esac
-  done
-  if ((i > COMP_CWORD)); then
-    return 0 # the SECONDS of --wait
-  fi
-  if [[ -z $command ]]; then
-    if [[ $cur == -* ]]; then
-      mapfile -t COMPREPLY < <(compgen -W '--wait --help --version' -- "$cur")
+    if ((options)) && [[ $word == -?* ]]; then
+      case $word in
+        --) options=0 ;;
+        --wait | --format)
+          ((i++))
+          ((i == COMP_CWORD)) && return 0 # the option's value
+          ;;
+        --help | -h | --version) return 0 ;;
+      esac
     else
-      mapfile -t COMPREPLY < <(compgen -W 'get set del check format merge3' -- "$cur")
+      words+=("$word")
     fi
+  done
+  if ((options)) && [[ $cur == -* ]]; then
+    mapfile -t COMPREPLY < <(compgen -W '--wait --help --version --all --format=lines
+      --format=sh --format=json -z --diff --dry-run -n --existing --existing=file
+      --existing=section --existing=name --list --list= --in-place' -- "$cur")
+    return 0
+  fi
+  if ((${#words[@]} == 0)); then
+    mapfile -t COMPREPLY < <(compgen -W 'get set del rename merge check format merge3' -- "$cur")
     return 0
   fi
 
-  if [[ $command == get && $i -lt $COMP_CWORD && ${COMP_WORDS[i]} == --all ]]; then
-    ((i++))
-  elif [[ $command == get && $i -eq $COMP_CWORD && $cur == -* ]]; then
-    mapfile -t COMPREPLY < <(compgen -W '--all' -- "$cur")
-    return 0
-  fi
-  # merge3 takes its options and three files, each a file.
-  if [[ $command == merge3 ]]; then
-    if [[ $cur == -* ]]; then
-      mapfile -t COMPREPLY < <(compgen -W '--in-place --diff --dry-run' -- "$cur")
-    else
-      compopt -o filenames 2>/dev/null || true
-      mapfile -t COMPREPLY < <(compgen -f -- "$(_inistore_dequote "$cur")")
-    fi
-    return 0
-  fi
   # The argument being completed: 0 is FILE, 1 SECTION, 2 NAME.
-  local argument=$((COMP_CWORD - i)) last
-  case $command in
-    get | set | del) last=2 ;;
+  local argument=$((${#words[@]} - 1)) last
+  case ${words[0]} in
+    get | rename) last=2 ;;
+    set) last=$((argument >= 2 && argument % 2 == 0 ? argument : 2)) ;;
+    del) last=$argument ;;
+    merge) last=1 ;;
+    merge3) last=2 ;;
     check | format) last=0 ;;
     *) return 0 ;;
   esac
   ((argument > last)) && return 0
 
-  if ((argument == 0)); then
+  if ((argument == 0)) || [[ ${words[0]} == merge || ${words[0]} == merge3 ]]; then
     compopt -o filenames 2>/dev/null || true
     mapfile -t COMPREPLY < <(compgen -f -- "$(_inistore_dequote "$cur")")
     return 0
   fi
   local file section
-  file=$(_inistore_dequote "${COMP_WORDS[i]}")
+  file=$(_inistore_dequote "${words[1]}")
   [[ -f $file ]] || return 0
   if ((argument == 1)); then
-    _inistore_reply_lines "$(_inistore_dequote "$cur")" < <("$cmd" get "$file" 2>/dev/null)
+    _inistore_reply_items "$(_inistore_dequote "$cur")" 0 < <("$cmd" get -z -- "$file" 2>/dev/null)
   else
-    section=$(_inistore_dequote "${COMP_WORDS[i + 1]}")
-    _inistore_reply_lines "$(_inistore_dequote "$cur")" < <("$cmd" get "$file" "$section" 2>/dev/null |
-      while IFS= read -r word; do printf '%s\n' "${word%%=*}"; done)
+    section=$(_inistore_dequote "${words[2]}")
+    _inistore_reply_items "$(_inistore_dequote "$cur")" 1 \
+      < <("$cmd" get -z -- "$file" "$section" 2>/dev/null)
   fi
   return 0
 }

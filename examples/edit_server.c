@@ -33,8 +33,8 @@ int main(int argc, char **argv) {
     return 2;
   }
   snprintf(text, sizeof text, "%lld", port + 1);
-  if (ini == NULL || (!iniSectionFind(ini, "server") && !iniSectionInsert(ini, "server")) ||
-      !iniPropertySet(ini, "port", text)) {
+  /* sets the port just read, or adds one to the last [server], or a [server] */
+  if (ini == NULL || !iniPropertyUpdate(ini, "server", "port", text)) {
     fprintf(stderr, "%s: out of memory\n", path);
     iniFileRelease(ini);
     return 2;

@@ -33,15 +33,9 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "%s: out of memory\n", path);
     return 2;
   }
-  for (const inistore::Section section : ini) {
-    if (section.name() == "server") {
-      for (const inistore::Property property : section) {
-        std::printf("%.*s = %.*s\n", static_cast<int>(property.name().size()),
-                    property.name().data(), static_cast<int>(property.value().size()),
-                    property.value().data());
-      }
-      break;
-    }
+  for (const inistore::Property property : inistore::Section(ini.handle()->currentSection)) {
+    std::printf("%.*s = %.*s\n", static_cast<int>(property.name().size()), property.name().data(),
+                static_cast<int>(property.value().size()), property.value().data());
   }
   if (!ini.save(path)) {  // on failure the old file stays whole
     std::fprintf(stderr, "%s: %s\n", path, std::strerror(errno));

@@ -16,7 +16,7 @@
  *   1. The store: records and the store; finding and editing in the store.
  *   2. Reading a text or a file into the store: faults, flags, the report.
  *   3. Looking up values in the store: the occurrence readers take, the
- *      index, typed values.
+ *      index, changing the store as readers look up, typed values.
  *   4. The text layer, on a file's bytes as they are: scanning texts;
  *      looking up in texts and checking texts; editing texts; merging
  *      three texts.
@@ -517,6 +517,94 @@ INISTORE_API const iniProperty *iniIndexFind(const iniIndex *index, const char *
  */
 INISTORE_API int iniIndexRelease(iniIndex *index);
 
+/* ---- Changing the store as readers look up ---------------------------- */
+
+/*
+ * The edits that go with iniFileLookup(): the property set is the one it
+ * gives, and a removal leaves nothing of the name for it to find. Names are
+ * matched as the look-up matches them. Unlike iniPropertySet() and
+ * iniPropertyRemove(), which act on the first property of the current
+ * section, these act on every section of the name. An index made before any
+ * of them must no longer be used (see iniIndexCreate()).
+ */
+
+/*
+ * iniPropertyUpdate: gives the property that iniFileLookup() would give for
+ * section and name the new value, in place; when there is none, appends a
+ * property to the last section of that name as iniPropertyInsert() does, or,
+ * when there is no section of that name, appends a section as
+ * iniSectionInsert() does and the property to it. Afterwards iniFileLookup()
+ * gives that property with that value. The property's section becomes the
+ * handle's current section and the property its current property.
+ *
+ *   ini      the handle; NULL is refused.
+ *   section  the section's name, only read and matched as iniFileLookup()
+ *            matches it; NULL is refused. A new section stores it as
+ *            iniSectionInsert() does.
+ *   name     the property's name, likewise; NULL is refused. A property
+ *            found keeps its name as it was spelt; a new one stores it as
+ *            iniPropertyInsert() does.
+ *   value    the new value, only read, kept and trimmed as iniPropertySet()
+ *            keeps it; NULL is stored as an empty value. It may point into
+ *            any name or value field of the handle's records.
+ *
+ * A property found is changed in its own field: nothing is allocated and no
+ * link changes. A new property is one block from malloc(), a new section one
+ * more. Takes time linear in the number of sections and the properties of the
+ * sections of that name, as iniFileLookup() does.
+ *
+ * Result: 1 when the value was set or the property added. 0 with errno
+ * otherwise: EINVAL for a NULL handle, section or name; EOVERFLOW when the
+ * section's propertyCount, or for a new section the handle's sectionCount,
+ * stands at INT32_MAX; ENOMEM when the heap gives nothing. Then nothing is
+ * allocated and the handle, its records and its current pointers are exactly
+ * as before.
+ */
+INISTORE_API int iniPropertyUpdate(iniFile *ini, const char *section, const char *name,
+                                   const char *value);
+
+/*
+ * iniPropertyErase: removes every property with the given name from every
+ * section with the given name and frees them, so that iniFileLookup() finds
+ * none afterwards. Other sections, and the sections themselves, stay, empty
+ * or not. Pointers to the removed properties are invalid afterwards; the
+ * handle's current property becomes NULL when it was one of them, and its
+ * current section stays.
+ *
+ *   ini      the handle; NULL is refused.
+ *   section  the section's name, only read and matched as iniFileLookup()
+ *            matches it; NULL is refused.
+ *   name     the property's name, likewise; NULL is refused.
+ *
+ * Takes time linear in the number of sections and the properties of the
+ * sections of that name.
+ *
+ * Result: 1 when at least one property was removed. 0 with errno EINVAL for a
+ * NULL argument, ENOENT when there was no such property; then the handle is
+ * exactly as before.
+ */
+INISTORE_API int iniPropertyErase(iniFile *ini, const char *section, const char *name);
+
+/*
+ * iniSectionErase: removes every section with the given name, each with all
+ * its properties, and frees them. Pointers to the removed records are
+ * invalid afterwards; the handle's current section and current property
+ * become NULL when they were among them, and stay otherwise.
+ *
+ *   ini   the handle; NULL is refused.
+ *   name  the section's name, only read and matched as iniFileLookup()
+ *         matches it; NULL is refused. The empty name removes the sections
+ *         with the empty name, the one of the properties before the first
+ *         header included.
+ *
+ * Takes time linear in the number of sections, besides the properties freed.
+ *
+ * Result: 1 when at least one section was removed. 0 with errno EINVAL for a
+ * NULL argument, ENOENT when there was no such section; then the handle is
+ * exactly as before.
+ */
+INISTORE_API int iniSectionErase(iniFile *ini, const char *name);
+
 /*
  * Typed values. Each reads a value text, such as iniFileLookup(...)->value,
  * whole: the text must be exactly the form described, with nothing around it,
@@ -896,6 +984,35 @@ INISTORE_API char *iniTextSet(const char *text, size_t length, int flags, const 
                               iniReadReport *report);
 
 /*
+ * iniTextBareSet: the text with `name` in section `section` a name without a
+ * value, for a dialect that has them (flags with INI_READ_BARE_NAMES; without
+ * it the call is refused, EINVAL). The occurrence readers take is found as
+ * iniTextSet() finds it:
+ *   - a property line: it keeps its indentation and its name as spelt, and
+ *     loses its separator, its value and its continuation lines;
+ *   - a name without a value: the text's bytes unchanged;
+ *   - none: a new line that is the name alone, placed, indented and ended as
+ *     iniTextSet() places a new property line (a new section included).
+ * An empty name is refused (EINVAL): its line would be blank.
+ *
+ * Result and errno as described above; there is no ENOENT.
+ */
+INISTORE_API char *iniTextBareSet(const char *text, size_t length, int flags, const char *section,
+                                  const char *name, size_t *newLength, iniReadReport *report);
+
+/*
+ * iniTextSectionSet: the text with a section `section`: its bytes unchanged
+ * when a section of that name is in it (for the empty name, always: no
+ * header `[]` is written), else with the header `[section]` appended as
+ * iniTextSet() appends a new section, and no line after it.
+ *
+ * Result and errno as described above; there is no ENOENT.
+ */
+INISTORE_API char *iniTextSectionSet(const char *text, size_t length, int flags,
+                                     const char *section, size_t *newLength,
+                                     iniReadReport *report);
+
+/*
  * iniTextRemove: the text without a property or without a section.
  *   - name given: every property line (and name without a value) of that
  *     name in every section of that name, each with its continuation lines,
@@ -916,6 +1033,32 @@ INISTORE_API char *iniTextSet(const char *text, size_t length, int flags, const 
  */
 INISTORE_API char *iniTextRemove(const char *text, size_t length, int flags, const char *section,
                                  const char *name, size_t *newLength, iniReadReport *report);
+
+/*
+ * iniTextRename: the text with a section or a name renamed.
+ *   - name NULL: every header of the section `section` gets the name
+ *     `newName` between its brackets; the bytes around the name (white space
+ *     inside the brackets, a comment after `]`) stay. The lines before the
+ *     first header have no header: the empty section name is refused.
+ *   - name given: every property line (and name without a value) of that name
+ *     in every section of that name gets the name `newName`; its indentation,
+ *     separator, value and continuation lines stay.
+ * newName is only read up to its terminator and trimmed as the others; it is
+ * refused (EINVAL) as iniTextSet() refuses a section or a name, and when it is
+ * empty. A newName that matches the old name (another spelling of it, "Port"
+ * for "port") only respells it; any other newName must not be there yet: a
+ * header of that section name, or an occurrence of that name in the sections
+ * renamed in, makes the call refuse with EEXIST. Every other byte stays.
+ *
+ * The text is scanned twice, the second time to copy it into the result.
+ *
+ * Result and errno as described above for the edits; ENOENT when no such
+ * section (a header of it), or no such property, is in the text, and EEXIST
+ * as said, with the report's fault INI_FAULT_NONE and line 0 for both.
+ */
+INISTORE_API char *iniTextRename(const char *text, size_t length, int flags, const char *section,
+                                 const char *name, const char *newName, size_t *newLength,
+                                 iniReadReport *report);
 
 /* ---- Merging texts ------------------------------------------------------ */
 
@@ -1139,51 +1282,47 @@ INISTORE_API char *iniFileFormat(const iniFile *ini, size_t *length);
  * iniFileWrite: saves the handle's text (as iniFileFormat() gives it) to the
  * file at path, replacing that file atomically.
  *
- * The file is found as open() finds it: the kernel alone follows symbolic
- * links, so its protections apply (with fs.protected_symlinks set, a link in
- * a sticky world-writable directory that the caller does not own is not
- * followed, and the save is refused with EACCES, nothing written; the path
- * is opened with O_CREAT, so with fs.protected_regular set a file of another
- * user in such a directory is refused likewise). The save
- * then learns the directory and name under which the kernel opened the file
- * (from /proc/self/fd) and works only relative to that directory: the text
- * goes to a new file "<name>.tmp-<pid>.<six letters>" beside the target
- * (<pid> the caller's process ID in decimal; a name longer than 233 bytes is
- * cut to its first 233 bytes there, so that any name the system allows can
- * be saved), created exclusively, not through a link, with mode 0600 so that
- * no one reads it while it is written; the text is streamed into it in one
- * walk of the records through a buffer of 64 KiB on the stack (no block as
- * long as the text is taken), then it is given the target's owner and group
- * and then its mode, flushed with fsync(); the name
- * is checked, without following a link, to be still the file opened; it is
- * renamed over that name, and the directory is flushed with fsync(). Another
+ * The file is found as open() finds it: the kernel opens the directory part
+ * of the path, following links there with its protections; a symbolic link
+ * at the end is followed likewise, as the kernel follows it with
+ * fs.protected_symlinks set (a link in a sticky world-writable directory
+ * that belongs neither to the caller nor to the directory's owner is refused
+ * with EACCES, nothing written), and a file of another user in such a
+ * directory is refused as open() with O_CREAT refuses it under
+ * fs.protected_regular. From then on the save works only relative to that
+ * directory (no path is looked up again, and /proc is not needed, nor a
+ * working directory shorter than PATH_MAX): the text goes to a new file
+ * beside the target, made exclusively, not through a link, readable by no
+ * one else while it is written, and streamed into it in one walk of the
+ * records (no block as long as the text is taken); it is given the target's
+ * owner and group, flushed with fsync(), given the target's mode, and renamed
+ * over the target's name, unless that name was made a link or a directory
+ * meanwhile (ESTALE); then the directory is flushed with fsync(). Another
  * process that opens path sees the old text or the new one, never a mixture,
  * and so does anyone after a crash or a kill at any moment; a killed save
- * leaves only its temporary file behind. Saves to one path that run at once
- * do not mix either: the last rename wins. The file becomes a new file:
- * other hard links to the old one keep the old text, and extended
- * attributes and ACLs are not carried over.
+ * leaves only its temporary file behind (its name begins with the target's
+ * name, or the first 233 bytes of it, and ".tmp-"; the next iniEditBegin()
+ * of the file removes it). Saves to one path that run at once all succeed
+ * and do not mix: the last rename wins. The file becomes a new file: other
+ * hard links to the old one keep the old text, and extended attributes and
+ * ACLs are not carried over.
  *
  *   ini   the handle, only read; NULL is refused, and so is a handle that
  *         iniFileFormat() refuses (EINVAL, found at whatever record of the
  *         walk: the temporary file is removed and the target left as it
  *         was).
  *   path  the file to write, only read; NULL is refused (EINVAL), an empty
- *         path is ENOENT. A symbolic link is followed by the kernel, through
- *         further links: the file it names is replaced and the link stays. A
- *         link that names no file yet makes that file, as open() with
- *         O_CREAT would and under the same protections; when the save then
- *         fails, that file is removed again and the link stays. A missing
- *         file (through a link or not) is made empty first, as open() makes
- *         it, then replaced: until the rename, others may find it empty. A
- *         path that names a directory, or ends with '/', is refused
- *         (EISDIR), and so is one that names anything else but a regular
- *         file (EINVAL; a FIFO is opened without waiting for a reader and
- *         nothing is read from it), a file that no longer has a name (ENOENT: a deleted file
- *         reached through /proc/self/fd or /dev/fd), or a file that the
- *         process may not write (EACCES, EROFS: what open() for writing
- *         answers, even when the directory may be written), before anything
- *         is written.
+ *         path is ENOENT. A symbolic link is followed, through further
+ *         links: the file it names is replaced and the link stays. A missing
+ *         file (or the missing file a link names) is made by the rename, and
+ *         by nothing before it: a failed save leaves no file. A path that
+ *         names a directory, or ends with '/', is refused (EISDIR), and so is
+ *         one that names anything else but a regular file (EINVAL; it is not
+ *         opened, so a FIFO's writer is not woken), a file that no longer has
+ *         a name (ENOENT: a deleted file reached through /proc/self/fd or
+ *         /dev/fd), or a file that the process may not write (EACCES, EROFS:
+ *         what open() for writing answers, even when the directory may be
+ *         written), before anything is written.
  *
  * Mode and owner: a file that exists keeps its mode bits (set-id bits
  * included), so a file of mode 0600 stays unreadable to others; a new file
@@ -1194,17 +1333,16 @@ INISTORE_API char *iniFileFormat(const iniFile *ini, size_t *length);
  *
  * Result: 1 when the file holds the text and the rename is flushed. 0 with
  * errno set otherwise: EINVAL as for iniFileFormat(), ENOMEM, or the
- * errno of the step that failed (ENOENT for a missing directory or when
- * /proc is not mounted, EACCES or EROFS for a directory that cannot be
- * written, ENOSPC or EDQUOT for a full disk, EFBIG beyond RLIMIT_FSIZE when
- * SIGXFSZ is ignored, ESTALE when the name was made to name another file
- * during the save, EIO, EPERM, ENAMETOOLONG, ELOOP, ...). On every such
- * failure the temporary file has been removed and the file at path is
- * exactly as it was, with one exception: when the final fsync() of the
- * directory fails, the rename has happened, path holds the new text, and it
- * is unknown whether the rename survives a crash; saving again is the
- * remedy. A file system that cannot flush directories at all (EINVAL there)
- * counts as flushed.
+ * errno of the step that failed (ENOENT for a missing directory, EACCES or
+ * EROFS for a directory that cannot be written, ENOSPC or EDQUOT for a full
+ * disk, EFBIG beyond RLIMIT_FSIZE when SIGXFSZ is ignored, ESTALE when the
+ * name was made a link or a directory during the save, EIO, EPERM,
+ * ENAMETOOLONG, ELOOP, ...). On every such failure the temporary file has
+ * been removed and the file at path is exactly as it was (or still missing),
+ * with one exception: when the final fsync() of the directory fails, the
+ * rename has happened, path holds the new text, and it is unknown whether
+ * the rename survives a crash; saving again is the remedy. A file system
+ * that cannot flush directories at all (EINVAL there) counts as flushed.
  */
 INISTORE_API int iniFileWrite(const iniFile *ini, const char *path);
 
@@ -1230,8 +1368,9 @@ INISTORE_API int iniBytesSave(const char *text, size_t length, const char *path)
 /*
  * For a program that reads a file and replaces it, and must be sure that it
  * replaces the very file it read, at the very name it was found under, while
- * other users may rename links and files in between: open the file as
- * open() would, find its directory and name with iniDescriptorLocate(),
+ * other users may rename links and files in between: open the file, find its
+ * directory and name (with iniDescriptorLocate(), or better by opening the
+ * directory first and the file relative to it, as iniEditBegin() does),
  * read from the descriptor, and save with iniBytesSaveAt(), which renames
  * over that name only when it still names the file read. A program that
  * also wants the lock of the command's edits uses "Editing a file under the
@@ -1240,7 +1379,10 @@ INISTORE_API int iniBytesSave(const char *text, size_t length, const char *path)
 
 /*
  * iniDescriptorLocate: the directory and name under which the kernel opened
- * fd, learned from /proc/self/fd and checked: the name, looked up in that
+ * fd, learned from /proc/self/fd and checked (the directory is opened again
+ * by the path /proc names, so a directory renamed in that instant is found
+ * at its new place or not at all; iniEditBegin() needs neither /proc nor
+ * this): the name, looked up in that
  * directory without following a link, is fd's file (same device and inode).
  *
  *   fd         an open descriptor of a file, only looked at.
@@ -1342,27 +1484,37 @@ typedef struct iniEditReport {
 } iniEditReport;
 
 /*
- * iniEditBegin: finds the file at path as open() finds it (the kernel
- * follows links, with its protections, and the link stays), refuses it when
- * it is not a regular file, and takes the lock of its edits, waiting for
- * another edit at most `milliseconds`.
+ * iniEditBegin: finds the file at path as iniFileWrite() finds it (links
+ * followed with the kernel's protections, the link staying; from then on
+ * relative to its directory, without /proc), refuses it when it is not a
+ * regular file (without opening it) or may not be written, opens it for
+ * reading only, and takes the lock of its edits, waiting for another edit at
+ * most `milliseconds`. The lock is shared by every user who may edit the
+ * file (its owner and root), so their edits wait for each other; no umask,
+ * kill or file planted by another user can leave it unusable for good, and a
+ * file that another user planted at its name is refused (INI_EDIT_AT_LOCK),
+ * never written or followed.
  *
  *   path          the file, only read; NULL is refused (EINVAL).
  *   flags         0 or INI_EDIT_CREATE; other bits are refused (EINVAL).
  *                 Without INI_EDIT_CREATE a missing file is refused (ENOENT);
  *                 with it, a missing file (or the missing file a dangling
- *                 link names) is edited as an empty text; it is made (mode
- *                 0666 less the umask) and may be seen empty until the
- *                 commit, and it goes again when the edit ends uncommitted.
+ *                 link names) is edited as an empty text; it is made by the
+ *                 commit (mode 0666 less the umask) and by nothing before,
+ *                 so an edit that ends uncommitted, or fails, or is killed,
+ *                 leaves no file.
  *   milliseconds  how long to wait for another edit; 0 gives up at once;
  *                 below 0 is refused (EINVAL).
  *   report        filled on a refusal; NULL when not wanted.
  *
  * Temporary files that killed edits and saves of the file left beside it are
- * removed once the lock is held (inistore(1) says which).
+ * removed once the lock is held, and no other file: not another user's, not
+ * one of another form or mode, not one a live save holds, in whatever PID
+ * namespace it runs (inistore(1) says which).
  *
  * Result: the edit, owned by the caller until iniEditRelease(), which must be
- * called once whatever happens; it holds the lock. NULL with errno and the
+ * called once whatever happens; it holds the lock. A process that may end by
+ * a signal while it holds an edit calls iniEditCancel() from the handler. NULL with errno and the
  * report otherwise, and then nothing is held: EINVAL as above or for a file
  * that is not regular (a FIFO is opened without waiting for a writer and not
  * read), ENOMEM, EWOULDBLOCK when another edit held the lock past the time,
@@ -1415,8 +1567,17 @@ INISTORE_API int iniEditCommit(iniEdit *edit, const char *text, size_t length,
                                iniEditReport *report);
 
 /*
- * iniEditRelease: ends the edit: a file that iniEditBegin() made goes again
- * unless a commit succeeded, the lock is let go, and the edit is freed.
+ * iniEditCancel: for a signal handler of a process that is about to end
+ * mid-edit (SIGINT, SIGTERM, ...): removes the temporary file of a commit in
+ * progress and the lock file, and nothing else; the file stays as it was (or
+ * holds the new bytes, when the commit's rename was done). It calls only
+ * routines that are safe in a signal handler and frees nothing; after it the
+ * edit may only be released (or the process end). NULL does nothing.
+ */
+INISTORE_API void iniEditCancel(iniEdit *edit);
+
+/*
+ * iniEditRelease: ends the edit: the lock is let go, and the edit is freed.
  * NULL is accepted and does nothing. errno is kept.
  */
 INISTORE_API void iniEditRelease(iniEdit *edit);

@@ -1,6 +1,6 @@
 #include <cerrno>
 
-#include "iniEdit.h"
+#include "iniSave.h"
 #include "inistore.h"
 
 extern "C" int iniEditCommit(iniEdit *edit, const char *text, size_t length,
@@ -10,18 +10,13 @@ extern "C" int iniEditCommit(iniEdit *edit, const char *text, size_t length,
     inistore::reportEdit(report, INI_EDIT_AT_FILE, -1, nullptr);
     return 0;
   }
-  if (edit->text != nullptr && length == edit->length &&
+  if (edit->fd >= 0 && edit->text != nullptr && length == edit->length &&
       (length == 0 || std::memcmp(text, edit->text, length) == 0)) {
     edit->committed = true;  // nothing to write: the file holds these bytes
     return 1;
   }
-  struct stat target {};
-  if (fstat(edit->fd, &target) != 0) {
-    inistore::reportEdit(report, INI_EDIT_AT_FILE, -1, nullptr);
-    return 0;
-  }
   inistore::SaveBytes bytes{text, length};
-  if (inistore::saveAt(edit->directory, edit->name, target, inistore::fillBytes, &bytes) == 1) {
+  if (inistore::save(edit, true, inistore::fillBytes, &bytes) == 1) {
     edit->committed = true;
     return 1;
   }

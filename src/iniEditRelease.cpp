@@ -1,14 +1,11 @@
 #include <cstdlib>
 
-#include "iniEdit.h"
+#include "iniSave.h"
 #include "inistore.h"
 
 extern "C" void iniEditRelease(iniEdit *edit) {
   if (edit == nullptr) {
     return;
-  }
-  if (!edit->committed) {
-    inistore::removeMade(edit);
   }
   inistore::removeLock(edit);
   inistore::closeEdit(edit);

@@ -4,6 +4,7 @@
 
 #include "iniTextCheck.h"
 #include "iniTextEdit.h"
+#include "iniTextSet.h"
 #include "inistore.h"
 
 namespace inistore {
@@ -27,13 +28,14 @@ enum iniSetFollow { INI_SET_FOLLOW_NONE, INI_SET_FOLLOW_CONTINUATIONS, INI_SET_F
 struct iniSetScan {
   const char *text;
   int flags;
+  bool named;               // a name was asked for, not only the section
   Occurrences occurrences;  // of the name asked for, in the sections of that name
 
   int foundKind;                  // INI_LINE_PROPERTY or INI_LINE_BARE_NAME once found, else -1
   std::size_t valueAt, valueEnd;  // the value's bytes, for a property
   const char *separator;          // the property's separator
   std::size_t separatorLength;
-  std::size_t nameEnd;          // end of the bare name
+  std::size_t nameEnd;          // end of the name found
   std::size_t foundIndent;      // depth of the line found
   iniSetStyle bareStyle;        // the nearest property line before the bare name
   std::size_t dropAt, dropEnd;  // its continuation lines
@@ -88,9 +90,10 @@ int iniSetLine(const iniLine *line, void *context) {
       if (!scan->occurrences.inSection(*line)) {
         return 1;
       }
-      if (scan->occurrences.named(*line)) {
+      if (scan->named && scan->occurrences.named(*line)) {
         scan->foundKind = INI_LINE_PROPERTY;
         scan->bareTakesLine = false;
+        scan->nameEnd = static_cast<std::size_t>(line->name - scan->text) + line->nameLength;
         scan->valueAt = static_cast<std::size_t>(line->value - scan->text);
         scan->valueEnd = scan->valueAt + line->valueLength;
         scan->separator = line->separator;
@@ -104,7 +107,7 @@ int iniSetLine(const iniLine *line, void *context) {
       if (!scan->occurrences.inSection(*line)) {
         return 1;
       }
-      if (scan->occurrences.named(*line)) {
+      if (scan->named && scan->occurrences.named(*line)) {
         scan->foundKind = INI_LINE_BARE_NAME;
         scan->nameEnd = static_cast<std::size_t>(line->name - scan->text) + line->nameLength;
         scan->foundIndent = line->indentLength;
@@ -151,12 +154,17 @@ struct iniSetSplice {
   }
 };
 
-// The pieces of a new property line: indentation, name, separator, value.
-// Without a name, the separator's white space before `=` would deepen the
-// line, which could then read as a continuation: it is left out.
-void iniSetAddLine(iniSetSplice &splice, const iniSetStyle &style, EditText name, EditText value) {
+// The pieces of a new property line: indentation, name, separator, value;
+// of a new bare name (bare), indentation and name. Without a name, the
+// separator's white space before `=` would deepen the line, which could then
+// read as a continuation: it is left out.
+void iniSetAddLine(iniSetSplice &splice, const iniSetStyle &style, EditText name, EditText value,
+                   bool bare = false) {
   splice.add(style.indent, style.indentLength);
   splice.add(name.start, name.length);
+  if (bare) {
+    return;
+  }
   const char *separator = style.separatorLength > 0 ? style.separator : "=";
   std::size_t separatorLength = style.separatorLength > 0 ? style.separatorLength : 1;
   while (name.length == 0 && *separator != '=') {
@@ -171,23 +179,27 @@ void iniSetAddLine(iniSetSplice &splice, const iniSetStyle &style, EditText name
 }  // namespace detail
 }  // namespace inistore
 
-extern "C" char *iniTextSet(const char *text, size_t length, int flags, const char *section,
-                            const char *name, const char *value, size_t *newLength,
-                            iniReadReport *report) {
-  using namespace inistore::detail;
-  if ((text == nullptr && length > 0) || section == nullptr || name == nullptr ||
-      value == nullptr) {
+namespace inistore {
+namespace detail {
+
+char *textSet(const char *text, std::size_t length, int flags, const char *section,
+              const char *name, const char *value, std::size_t *newLength, iniReadReport *report) {
+  // name NULL: the section only; value NULL: a bare name.
+  const bool bare = name != nullptr && value == nullptr;
+  if ((text == nullptr && length > 0) || section == nullptr ||
+      (name == nullptr && value != nullptr) || (bare && (flags & INI_READ_BARE_NAMES) == 0)) {
     return editRefuse(report, INI_FAULT_INVALID, EINVAL);
   }
   const Dialect dialect = dialectOf(flags);
   const std::size_t sectionGiven = std::strlen(section);
-  const std::size_t nameGiven = std::strlen(name);
-  const std::size_t valueGiven = std::strlen(value);
+  const std::size_t nameGiven = name != nullptr ? std::strlen(name) : 0;
+  const std::size_t valueGiven = value != nullptr ? std::strlen(value) : 0;
   const EditText sectionText = editTextOf(dialect, section, sectionGiven);
-  const EditText nameText = editTextOf(dialect, name, nameGiven);
-  const EditText valueText = editTextOf(dialect, value, valueGiven);
-  if (holdsLineEnd(dialect, section, sectionGiven) || holdsLineEnd(dialect, name, nameGiven) ||
-      holdsLineEnd(dialect, value, valueGiven) ||
+  const EditText nameText = editTextOf(dialect, name != nullptr ? name : "", nameGiven);
+  const EditText valueText = editTextOf(dialect, value != nullptr ? value : "", valueGiven);
+  if ((bare && nameText.length == 0) || holdsLineEnd(dialect, section, sectionGiven) ||
+      (name != nullptr && holdsLineEnd(dialect, name, nameGiven)) ||
+      (value != nullptr && holdsLineEnd(dialect, value, valueGiven)) ||
       partCheck(dialect, INI_PART_SECTION, sectionText.start, sectionText.length) !=
           INI_CHECK_FITS ||
       partCheck(dialect, INI_PART_NAME, nameText.start, nameText.length) != INI_CHECK_FITS ||
@@ -202,6 +214,7 @@ extern "C" char *iniTextSet(const char *text, size_t length, int flags, const ch
   iniSetScan scan{};
   scan.text = text;
   scan.flags = flags;
+  scan.named = name != nullptr;
   scan.occurrences = Occurrences(dialect, sectionText, nameText);
   scan.foundKind = -1;
   scan.sectionFound = sectionText.length == 0;
@@ -215,7 +228,15 @@ extern "C" char *iniTextSet(const char *text, size_t length, int flags, const ch
   const std::size_t endLength = scan.firstEnd != nullptr ? scan.firstEndLength : 1;
   iniSetSplice splices[2];
   std::size_t count = 0;
-  if (scan.foundKind == INI_LINE_PROPERTY) {
+  if (name == nullptr && scan.sectionFound) {
+    // The section is there: the text stays as it is.
+  } else if (bare && scan.foundKind == INI_LINE_PROPERTY) {
+    // The name stays, its separator and value go (and its continuations).
+    iniSetSplice &splice = splices[count++];
+    splice = {scan.nameEnd, scan.valueEnd, 0, {}};
+  } else if (bare && scan.foundKind == INI_LINE_BARE_NAME) {
+    // A bare name already: the text stays as it is.
+  } else if (scan.foundKind == INI_LINE_PROPERTY) {
     // An empty value on a line that ends at its `=` gets the spacing that
     // stands before the `=`, so that "deps =" becomes "deps = new".
     iniSetSplice &splice = splices[count++];
@@ -239,13 +260,13 @@ extern "C" char *iniTextSet(const char *text, size_t length, int flags, const ch
     iniSetSplice &splice = splices[count++];
     splice = {scan.insertAt, scan.insertAt, 0, {}};
     if (!scan.lineBefore) {
-      iniSetAddLine(splice, iniSetStyle{}, nameText, valueText);
+      iniSetAddLine(splice, iniSetStyle{}, nameText, valueText, bare);
       splice.add(end, endLength);
     } else if (scan.beforeEndLength == 0) {
       splice.add(end, endLength);
-      iniSetAddLine(splice, scan.style, nameText, valueText);
+      iniSetAddLine(splice, scan.style, nameText, valueText, bare);
     } else {
-      iniSetAddLine(splice, scan.style, nameText, valueText);
+      iniSetAddLine(splice, scan.style, nameText, valueText, bare);
       splice.add(scan.beforeEnd, scan.beforeEndLength);
     }
   } else {
@@ -263,8 +284,10 @@ extern "C" char *iniTextSet(const char *text, size_t length, int flags, const ch
     splice.add(sectionText.start, sectionText.length);
     splice.add("]", 1);
     splice.add(end, endLength);
-    iniSetAddLine(splice, scan.lastProperty, nameText, valueText);
-    splice.add(end, endLength);
+    if (name != nullptr) {
+      iniSetAddLine(splice, scan.lastProperty, nameText, valueText, bare);
+      splice.add(end, endLength);
+    }
   }
   if (scan.foundKind >= 0 && !scan.bareTakesLine && scan.dropEnd > scan.dropAt) {
     splices[count++] = {scan.dropAt, scan.dropEnd, 0, {}};
@@ -294,4 +317,16 @@ extern "C" char *iniTextSet(const char *text, size_t length, int flags, const ch
   }
   std::memcpy(to, text + from, length - from);
   return editFinish(result, size, mark, newLength);
+}
+
+}  // namespace detail
+}  // namespace inistore
+
+extern "C" char *iniTextSet(const char *text, size_t length, int flags, const char *section,
+                            const char *name, const char *value, size_t *newLength,
+                            iniReadReport *report) {
+  if (name == nullptr || value == nullptr) {
+    return inistore::detail::editRefuse(report, INI_FAULT_INVALID, EINVAL);
+  }
+  return inistore::detail::textSet(text, length, flags, section, name, value, newLength, report);
 }

@@ -251,6 +251,14 @@ int main(void) {
   CHECK(iniSectionRemove(ini) == 1 && ini->currentSection == NULL);
   CHECK(iniSectionRemove(ini) == 0 && iniPropertyRemove(ini) == 0);
   CHECK(ini->sectionCount == 1 && strcmp(ini->firstSection->name, "other") == 0);
+  CHECK(iniPropertyUpdate(ini, "other", "k", "1") == 1 && iniSectionInsert(ini, "Other") == 1);
+  CHECK(iniPropertyUpdate(ini, "other", "k2", "2") == 1 && ini->currentSection == ini->lastSection);
+  CHECK(strcmp(iniFileLookup(ini, "other", "k2")->value, "2") == 0);
+  CHECK(iniPropertyErase(ini, "other", "k") == 1 && iniFileLookup(ini, "other", "k") == NULL);
+  errno = 0;
+  CHECK(iniPropertyErase(ini, "other", "k") == 0 && errno == ENOENT);
+  CHECK(iniSectionErase(ini, "OTHER") == 1 && ini->sectionCount == 0);
+  CHECK(iniSectionErase(ini, NULL) == 0 && errno == EINVAL);
 
   CHECK(iniFileRelease(ini) == 1);
   CHECK(iniFileRelease(NULL) == 0);

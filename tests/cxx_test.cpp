@@ -1,14 +1,22 @@
-// inistore.hpp: reading with its outcome, typed get<T> telling absent from not
-// a number and from out of range, iteration, edits that drop the index, the
-// move-only handle, and look-ups that allocate nothing.
+// inistore.hpp's File: reading with its outcome, typed get<T> telling absent
+// from not a number and from out of range, fallbacks, iteration and the
+// listings, edits on the property get() reads, the index dropped by edits and
+// by handle(), the move-only handle, and look-ups that allocate nothing.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
+#if __cplusplus >= 202002L
+#include <ranges>
+#endif
 
 #include "alloc_hook.h"
 #include "inistore.hpp"
@@ -18,6 +26,26 @@ namespace {
 static_assert(!std::is_copy_constructible_v<inistore::File>);
 static_assert(std::is_nothrow_move_constructible_v<inistore::File>);
 static_assert(std::is_nothrow_move_assignable_v<inistore::File>);
+
+// What a Text is made from; 0 and nullptr are no texts (the compile-fail
+// tests show the errors themselves).
+static_assert(std::is_constructible_v<inistore::Text, std::string>);
+static_assert(std::is_constructible_v<inistore::Text, std::string_view>);
+static_assert(std::is_constructible_v<inistore::Text, std::filesystem::path>);
+static_assert(!std::is_constructible_v<inistore::Text, int>);
+static_assert(!std::is_constructible_v<inistore::Text, std::nullptr_t>);
+
+using SectionIterator = decltype(std::declval<const inistore::File &>().begin());
+using PropertyIterator = decltype(std::declval<const inistore::Section &>().begin());
+static_assert(std::is_default_constructible_v<SectionIterator>);
+static_assert(
+    std::is_same_v<std::iterator_traits<PropertyIterator>::value_type, inistore::Property>);
+#if __cplusplus >= 202002L
+static_assert(std::forward_iterator<SectionIterator>);
+static_assert(std::forward_iterator<PropertyIterator>);
+static_assert(std::ranges::forward_range<const inistore::File &>);
+static_assert(std::ranges::forward_range<inistore::Section>);
+#endif
 
 const char kText[] =
     "[numbers]\n"
@@ -35,6 +63,14 @@ inistore::File parsed(const std::string &text) {
   inistore::Read read = inistore::File::parse(text);
   EXPECT_TRUE(read) << read.reason();
   return std::move(read.file);
+}
+
+std::string largeText(int properties) {
+  std::string text = "[big]\n";
+  for (int i = 0; i < properties; ++i) {
+    text += "k" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+  }
+  return text;
 }
 
 TEST(Cxx, TypedValuesTellAbsentInvalidAndRange) {
@@ -60,6 +96,37 @@ TEST(Cxx, TypedValuesTellAbsentInvalidAndRange) {
   EXPECT_FALSE(file.get("numbers", "none").has_value());
 }
 
+// Fallbacks: the value when it converts, the fallback when it is absent or
+// not of the type.
+TEST(Cxx, Fallbacks) {
+  const inistore::File file = parsed(kText);
+  EXPECT_EQ(file.get("numbers", "small", 7), -128);
+  EXPECT_EQ(file.get("numbers", "word", 7), 7);
+  EXPECT_EQ(file.get("numbers", "none", 7L), 7L);
+  EXPECT_EQ(file.get<std::int8_t>("numbers", "big", 3), 3);
+  EXPECT_EQ(file.get("numbers", "on", false), true);
+  EXPECT_EQ(file.get("numbers", "real", 1.0), 2.5e-3);
+  EXPECT_EQ(file.get<int>("numbers", "word").value_or(-1), -1);
+  EXPECT_EQ(file.get<int>("numbers", "octal").value_or(-1), 10);
+  EXPECT_EQ(file.get("numbers", "word", "x"), "ten");
+  EXPECT_EQ(file.get("numbers", "none", "x"), "x");
+  EXPECT_EQ(inistore::File().get("numbers", "none", 5), 5);
+}
+
+// Texts of every kind find the same property; a temporary string moved into
+// a Text lives as long as the Text (ASan would see it freed).
+TEST(Cxx, TextsOfEveryKind) {
+  const inistore::File file = parsed("[numbers]\nsmall = 1\n");
+  const std::string section = "numbers";
+  const std::string_view name = std::string_view("small-and-more").substr(0, 5);
+  const inistore::Text held = std::string("small");
+  const std::filesystem::path asPath = "numbers";
+  EXPECT_EQ(file.get(section, name).value_or("?"), "1");
+  EXPECT_EQ(file.get(asPath, held).value_or("?"), "1");
+  EXPECT_EQ(file.get(std::string("numbers"), std::string("small")).value_or("?"), "1");
+  EXPECT_TRUE(file.has("numbers", held));
+}
+
 TEST(Cxx, ReadOutcomes) {
   inistore::Read bad = inistore::File::parse("[a]\nok = 1\nbroken\n");
   EXPECT_FALSE(bad);
@@ -77,6 +144,104 @@ TEST(Cxx, ReadOutcomes) {
   inistore::Read empty = inistore::File::parse("");
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty.file.begin(), empty.file.end());
+
+  // A read whole with texts cut: the count and the first line, for a warning.
+  inistore::Read cut = inistore::File::parse("[s]\na = 1\nb = " + std::string(1001, 'v') + "\n" +
+                                             std::string(1200, 'n') + " = 2\n");
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(cut.cutTexts, 2U);
+  EXPECT_EQ(cut.firstCutLine, 3U);
+  EXPECT_EQ(inistore::File::parse("[s]\na = 1\n").cutTexts, 0U);
+}
+
+// A default File holds nothing and refuses every edit with EINVAL.
+TEST(Cxx, DefaultFileRefuses) {
+  inistore::File file;
+  errno = 0;
+  EXPECT_FALSE(file.set("s", "n", "v"));
+  EXPECT_EQ(errno, EINVAL);
+  errno = 0;
+  EXPECT_FALSE(file.remove("s", "n"));
+  EXPECT_EQ(errno, EINVAL);
+  errno = 0;
+  EXPECT_FALSE(file.remove("s"));
+  EXPECT_EQ(errno, EINVAL);
+  errno = 0;
+  EXPECT_FALSE(file.reindex());
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_FALSE(file.has("s"));
+  EXPECT_TRUE(file.sections().empty());
+  EXPECT_TRUE(file.names("s").empty());
+}
+
+// One meaning of a name: set changes the property get reads, remove leaves
+// nothing of it, in a file that repeats a section and a name.
+TEST(Cxx, EditsActOnThePropertyGetReads) {
+  inistore::File file = parsed("[s]\na = 1\n[t]\n[s]\na = 2\nb = 0\n");
+  ASSERT_TRUE(file.set("s", "a", "3"));
+  EXPECT_EQ(file.get("s", "a").value_or("?"), "3");
+  EXPECT_EQ(inistore::Section(file.handle()->firstSection).begin()->value(), "1");
+  ASSERT_TRUE(file.remove("s", "a"));
+  EXPECT_FALSE(file.has("s", "a"));
+  EXPECT_TRUE(file.has("s", "b"));
+  ASSERT_TRUE(file.set("s", "c", "4"));  // into the last [s]
+  EXPECT_EQ(file.names("s"), (std::vector<std::string_view>{"b", "c"}));
+  ASSERT_TRUE(file.remove("S"));
+  EXPECT_FALSE(file.has("s"));
+  EXPECT_EQ(file.sections(), (std::vector<std::string_view>{"t"}));
+  errno = 0;
+  EXPECT_FALSE(file.remove("s"));
+  EXPECT_EQ(errno, ENOENT);
+}
+
+// The listings give each name once, as first spelt; iteration gives every
+// record and tells comments from properties.
+TEST(Cxx, ListingsAndKinds) {
+  inistore::Read read = inistore::File::parse(
+      "top = 0\n[a]\n; note\nx = 1\nX = 2\n[b]\ny = 3\n[A]\nz = 4\nx = 5\n", INI_READ_COMMENTS);
+  ASSERT_TRUE(read);
+  const inistore::File &file = read.file;
+  EXPECT_EQ(file.sections(), (std::vector<std::string_view>{"", "a", "b"}));
+  EXPECT_EQ(file.names("a"), (std::vector<std::string_view>{"x", "z"}));
+  EXPECT_EQ(file.names(" A "), (std::vector<std::string_view>{"x", "z"}));
+  EXPECT_TRUE(file.names("c").empty());
+  EXPECT_TRUE(file.has(" B"));
+  EXPECT_FALSE(file.has("c"));
+  std::string kinds;
+  for (const inistore::Section section : file) {
+    for (const inistore::Property property : section) {
+      kinds += property.kind() == inistore::Kind::comment ? 'c' : 'p';
+    }
+  }
+  EXPECT_EQ(kinds, "pcppppp");
+  // Standard algorithms on both ranges.
+  const auto b = std::find_if(file.begin(), file.end(),
+                              [](const inistore::Section &s) { return s.name() == "b"; });
+  ASSERT_NE(b, file.end());
+  EXPECT_EQ(b->name(), "b");
+  EXPECT_EQ(std::distance(file.begin(), file.end()), 4);
+#if __cplusplus >= 202002L
+  const auto a = std::ranges::find_if(file, [](inistore::Section s) { return s.name() == "A"; });
+  ASSERT_NE(a, file.end());
+  EXPECT_EQ(std::ranges::count_if(*a, [](inistore::Property p) { return !p.comment(); }), 2);
+#endif
+}
+
+// Changing the records through the non-const handle() is allowed: the
+// index goes first, so a look-up afterwards walks the records as they are.
+TEST(Cxx, HandleDropsTheIndex) {
+  inistore::File file = parsed(largeText(70));
+  ASSERT_TRUE(file.indexed());
+  const inistore::File &reader = file;
+  EXPECT_NE(reader.handle(), nullptr);
+  EXPECT_TRUE(file.indexed());  // the const handle() keeps it
+  iniFile *ini = file.handle();
+  EXPECT_FALSE(file.indexed());
+  ASSERT_EQ(iniSectionFind(ini, "big"), 1);
+  ASSERT_EQ(iniPropertyFind(ini, "k5"), 1);
+  ASSERT_EQ(iniPropertyRemove(ini), 1);
+  EXPECT_FALSE(file.has("big", "k5"));
+  EXPECT_EQ(*file.get<int>("big", "k6"), 6);
 }
 
 TEST(Cxx, IterationInOrder) {
@@ -89,14 +254,6 @@ TEST(Cxx, IterationInOrder) {
     }
   }
   EXPECT_EQ(seen, "[]1top=0;[a]2x=1;y=2;[b]0[a]1z=3;");
-}
-
-std::string largeText(int properties) {
-  std::string text = "[big]\n";
-  for (int i = 0; i < properties; ++i) {
-    text += "k" + std::to_string(i) + " = " + std::to_string(i) + "\n";
-  }
-  return text;
 }
 
 // A large file keeps an index; an edit drops it, the look-ups then walk and
@@ -145,7 +302,9 @@ TEST(Cxx, MovedFromFileIsEmpty) {
   inistore::File other = std::move(file);
   EXPECT_FALSE(file);  // NOLINT(bugprone-use-after-move): the moved-from state is the contract
   EXPECT_FALSE(file.get("big", "k1").has_value());
+  errno = 0;
   EXPECT_FALSE(file.set("big", "k1", "x"));
+  EXPECT_EQ(errno, EINVAL);
   EXPECT_TRUE(other.indexed());
   EXPECT_EQ(*other.get<int>("big", "k99"), 99);
   file = std::move(other);

@@ -36,9 +36,13 @@ run(2 "" "${file}:2: section header without ']'\n" "[server]\n[client\n")
 file(WRITE "${file}" "[server]\nport = 80\nhost\n")
 run(2 "" "${file}:3: property line without '='\n" "[server]\nport = 80\nhost\n")
 
-# The port read is the last of any [server]; the set changes the first.
+# The port read is the last of any [server], and the set changes that one.
 file(WRITE "${file}" "[server]\nPort = 7\n[server]\nport = 41\n")
-run(0 "Port = 42\n" "" "[server]\nPort=42\n\n[server]\nport=41\n")
+run(0 "port = 42\n" "" "[server]\nPort=7\n\n[server]\nport=42\n")
+
+# Without a port, one is added to the last [server].
+file(WRITE "${file}" "[server]\nhost = a\n[client]\n[server]\nhost = b\n")
+run(0 "host = b\nport = 8080\n" "" "[server]\nhost=a\n\n[client]\n\n[server]\nhost=b\nport=8080\n")
 
 file(WRITE "${file}" "[server]\nport = eighty\n")
 run(2 "" "${file}: [server] port 'eighty' is not a port number\n" "[server]\nport = eighty\n")

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -193,10 +194,15 @@ TEST_F(EditFile, ConcurrentEditsLoseNothing) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       for (int i = 0; i < kEdits; ++i) {
-        iniEdit *edit = iniEditBegin(target.c_str(), 0, 30000, nullptr);
+        iniEditReport report{};
+        iniEdit *edit = iniEditBegin(target.c_str(), 0, 30000, &report);
+        if (edit == nullptr) {
+          std::fprintf(stderr, "begin %d: part %d %s\n", i, report.part, std::strerror(errno));
+        }
         const char *text = edit != nullptr ? iniEditRead(edit, nullptr) : nullptr;
         const std::string next = text != nullptr ? std::to_string(std::atol(text) + 1) : "";
         if (text == nullptr || iniEditCommit(edit, next.data(), next.size(), nullptr) != 1) {
+          std::fprintf(stderr, "edit %d: %s\n", i, std::strerror(errno));
           _exit(1);
         }
         iniEditRelease(edit);

@@ -495,6 +495,39 @@ TEST_F(WriteFile, BytesSaveSavesTheBytesAsGiven) {
   EXPECT_EQ(stateOf(dir), before);
 }
 
+// Eight processes save one path 300 times each, at once: every save
+// succeeds, the last rename winning, and the file always holds one of the
+// texts whole.
+TEST_F(WriteFile, ConcurrentSavesOfOnePathAllSucceed) {
+  constexpr int kSavers = 8;
+  constexpr int kSaves = 300;
+  pid_t savers[kSavers];
+  for (int i = 0; i < kSavers; ++i) {
+    savers[i] = fork();
+    ASSERT_GE(savers[i], 0);
+    if (savers[i] == 0) {
+      const std::string mine = "[saver]\nid=" + std::to_string(i) + "\n" + std::string(4000, 'x');
+      int failed = 0;
+      for (int save = 0; save < kSaves; ++save) {
+        failed += iniBytesSave(mine.data(), mine.size(), target.c_str()) == 1 ? 0 : 1;
+      }
+      _exit(failed > 255 ? 255 : failed);
+    }
+  }
+  int failed = 0;
+  for (const pid_t saver : savers) {
+    int status = 0;
+    ASSERT_EQ(waitpid(saver, &status, 0), saver);
+    ASSERT_TRUE(WIFEXITED(status));
+    failed += WEXITSTATUS(status);
+  }
+  EXPECT_EQ(failed, 0);
+  const std::string saved = readFile(target).value_or("");
+  EXPECT_EQ(saved.size(), std::string("[saver]\nid=0\n").size() + 4000);
+  EXPECT_EQ(saved.rfind("[saver]\nid=", 0), 0u);
+  EXPECT_EQ(stateOf(dir).size(), 1u);
+}
+
 // Any name the system allows is saved: the temporary name is cut, not the
 // target's.
 TEST_F(WriteFile, NameOf250Bytes) {
