@@ -5,7 +5,6 @@
 
 #include "iniDialect.h"
 #include "iniMerge.h"
-#include "iniScan.h"
 #include "iniSip.h"
 #include "iniTextCheck.h"
 #include "iniTextEdit.h"
@@ -999,7 +998,8 @@ extern "C" char *iniTextMerge(const char *ours, size_t oursLength, const char *b
   std::memset(report, 0, sizeof *report);
   report->text = -1;
   if ((ours == nullptr && oursLength > 0) || (base == nullptr && baseLength > 0) ||
-      (theirs == nullptr && theirsLength > 0) || (flags & ~kScanFlags) != 0) {
+      (theirs == nullptr && theirsLength > 0) ||
+      iniTextScan("", 0, flags, nullptr, nullptr, nullptr) == 0) {
     iniReportFault(&report->read, INI_FAULT_INVALID, 0);
     errno = EINVAL;
     return nullptr;

@@ -415,6 +415,121 @@ const MergeCase kWithoutBase[] = {
 INSTANTIATE_TEST_SUITE_P(WithoutBase, TextMerge, ::testing::ValuesIn(kWithoutBase),
                          [](const auto &info) { return std::string(info.param.label); });
 
+#ifdef INI_DIALECT_MASK
+// The rules under the owners' dialects: what a property is, its value and
+// the bytes kept around it follow the profile (separators, inline comments,
+// continuation lines, the case of names).
+constexpr int kSystemd = INI_DIALECT_SYSTEMD | INI_READ_COMMENTS;
+constexpr int kPython = INI_DIALECT_PYTHON | INI_READ_COMMENTS;
+constexpr int kPhp = INI_DIALECT_PHP | INI_READ_COMMENTS;
+const std::string kUnit = "[Service]\nExecStart=/usr/bin/a\nRestart=no\n";
+const std::string kCfg = "[metadata]\nname: app\nversion = 1\n";
+const std::string kPhpIni = "[PHP]\nmemory_limit = 128M ; the most\nengine = On\n";
+
+const MergeCase kProfiles[] = {
+    {"SystemdVendorChange",
+     "[Service]\nExecStart=/usr/bin/mine\nRestart=no\n",
+     kUnit,
+     "[Service]\nExecStart=/usr/bin/a\nRestart=always\n",
+     "[Service]\nExecStart=/usr/bin/mine\nRestart=always\n",
+     {"applied 3 [Service] Restart"},
+     kSystemd},
+    {"SystemdNamesKeepTheirCase",
+     "[Service]\nExecStart=/usr/bin/a\nrestart=no\n",
+     kUnit,
+     "[Service]\nExecStart=/usr/bin/a\nRestart=always\n",
+     "[Service]\nExecStart=/usr/bin/a\nrestart=no\n",
+     {"conflict 0 [Service] Restart"},
+     kSystemd},
+    {"SystemdBackslashContinuationGoesWithTheValue",
+     "[Service]\nExecStart=/usr/bin/a \\\n  --old\nRestart=no\n",
+     "[Service]\nExecStart=/usr/bin/a \\\n  --old\nRestart=no\n",
+     "[Service]\nExecStart=/usr/bin/a \\\n  --new\nRestart=no\n",
+     "[Service]\nExecStart=/usr/bin/a \\\n  --new\nRestart=no\n",
+     {"applied 2 [Service] ExecStart"},
+     kSystemd},
+    {"SystemdConflict",
+     "[Service]\nExecStart=/usr/bin/a\nRestart=on-failure\n",
+     kUnit,
+     "[Service]\nExecStart=/usr/bin/a\nRestart=always\n",
+     "[Service]\nExecStart=/usr/bin/a\nRestart=on-failure\n",
+     {"conflict 3 [Service] Restart"},
+     kSystemd},
+    {"SystemdDefaultUpdated",
+     "[Journal]\n#Storage=auto\nSplitMode=uid\n",
+     "[Journal]\n#Storage=auto\n#SplitMode=uid\n",
+     "[Journal]\n#Storage=persistent\n#SplitMode=uid\n",
+     "[Journal]\n#Storage=persistent\nSplitMode=uid\n",
+     {"applied 2 [Journal] Storage (default)"},
+     kSystemd},
+    {"SystemdAddedAfterItsPredecessor",
+     kUnit,
+     kUnit,
+     "[Service]\nExecStart=/usr/bin/a\nUser=daemon\nRestart=no\n",
+     "[Service]\nExecStart=/usr/bin/a\nUser=daemon\nRestart=no\n",
+     {"added 2 [Service] User"},
+     kSystemd},
+    {"PythonColonSeparatorKept",
+     "[metadata]\nname  :  mine\nversion = 1\n",
+     kCfg,
+     "[metadata]\nname: app\nversion = 2\n",
+     "[metadata]\nname  :  mine\nversion = 2\n",
+     {"applied 3 [metadata] version"},
+     kPython},
+    {"PythonAddedStyledAsOurs",
+     "[metadata]\nname  :  app\nversion = 1\n",
+     kCfg,
+     "[metadata]\nname: app\nauthor = me\nversion = 1\n",
+     "[metadata]\nname  :  app\nauthor  :  me\nversion = 1\n",
+     {"added 2 [metadata] author"},
+     kPython},
+    {"PythonContinuationLinesAreTheValue",
+     "[options]\ninstall_requires =\n    requests\n    click\npackages = find:\n",
+     "[options]\ninstall_requires =\n    requests\n    click\npackages = find:\n",
+     "[options]\ninstall_requires =\n    requests\n    click>=8\npackages = find:\n",
+     "[options]\ninstall_requires =\n    requests\n    click>=8\npackages = find:\n",
+     {"applied 2 [options] install_requires"},
+     kPython},
+    {"PythonRemoved",
+     "[metadata]\nname: app\nversion = 1\n",
+     kCfg,
+     "[metadata]\nname: app\n",
+     "[metadata]\nname: app\n",
+     {"removed 3 [metadata] version"},
+     kPython},
+    {"PhpInlineCommentKept",
+     "[PHP]\nmemory_limit = 128M   ; mine\nengine = On\n",
+     kPhpIni,
+     "[PHP]\nmemory_limit = 256M ; the most\nengine = On\n",
+     "[PHP]\nmemory_limit = 256M   ; mine\nengine = On\n",
+     {"applied 2 [PHP] memory_limit"},
+     kPhp},
+    {"PhpConflict",
+     "[PHP]\nmemory_limit = 512M ; the most\nengine = On\n",
+     kPhpIni,
+     "[PHP]\nmemory_limit = 256M ; the most\nengine = On\n",
+     "[PHP]\nmemory_limit = 512M ; the most\nengine = On\n",
+     {"conflict 2 [PHP] memory_limit"},
+     kPhp},
+    {"PhpCommentedDefaultUpdated",
+     "[PHP]\nengine = Off\n;date.timezone =\n",
+     "[PHP]\nengine = On\n;date.timezone =\n",
+     "[PHP]\nengine = On\n;date.timezone = UTC\n",
+     "[PHP]\nengine = Off\n;date.timezone = UTC\n",
+     {"applied 3 [PHP] date.timezone (default)"},
+     kPhp},
+    {"PhpSectionAdded",
+     kPhpIni,
+     kPhpIni,
+     kPhpIni + "\n[Date]\ndate.timezone = UTC\n",
+     kPhpIni + "\n[Date]\ndate.timezone = UTC\n",
+     {"added 3 [Date] (section)", "added 3 [Date] date.timezone"},
+     kPhp},
+};
+INSTANTIATE_TEST_SUITE_P(Profiles, TextMerge, ::testing::ValuesIn(kProfiles),
+                         [](const auto &info) { return std::string(info.param.label); });
+#endif
+
 TEST(TextMergeNotes, CarryTheThreeValues) {
   struct Seen {
     std::string ours, base, theirs;
@@ -466,7 +581,7 @@ TEST(TextMergeRefusals, ArgumentsAndTheHandlersStop) {
   EXPECT_EQ(errno, EINVAL);
   EXPECT_EQ(report.read.fault, INI_FAULT_INVALID);
   errno = 0;
-  EXPECT_EQ(iniTextMerge("", 0, "", 0, "", 0, 1 << 12, nullptr, nullptr, nullptr, &report),
+  EXPECT_EQ(iniTextMerge("", 0, "", 0, "", 0, 1 << 20, nullptr, nullptr, nullptr, &report),
             nullptr);
   EXPECT_EQ(errno, EINVAL);
   const std::string ours = "[s]\na = 1\n";
