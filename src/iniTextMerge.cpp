@@ -136,7 +136,9 @@ int catalogueLine(const iniLine *line, void *context) {
   text->lastEndLength = line->endLength;
   text->lastNumber = line->number;
   const int kind = line->kind;
-  if (kind != INI_LINE_CONTINUATION) {
+  // A value's continuation lines may go on past comment and blank lines in
+  // some dialects: only a property line or a header ends them.
+  if (kind == INI_LINE_PROPERTY || kind == INI_LINE_BARE_NAME || kind == INI_LINE_SECTION) {
     scan->open = kNone;
   }
   switch (kind) {
