@@ -308,6 +308,24 @@ TEST(TextMergeGenerated, FollowsThePropertyModelAndKeepsOursLines) {
     std::free(merged);
     SCOPED_TRACE("--- merged\n" + result);
 
+    // A vendor who changed nothing changes nothing, byte for byte; a vendor
+    // who made the administrator's very edit conflicts with nothing.
+    {
+      std::size_t same = 0;
+      char *unchanged = iniTextMerge(o.data(), o.size(), b.data(), b.size(), b.data(), b.size(),
+                                     INI_READ_COMMENTS, nullptr, nullptr, &same, nullptr);
+      ASSERT_NE(unchanged, nullptr);
+      EXPECT_EQ(std::string(unchanged, same), o);
+      std::free(unchanged);
+      iniMergeReport alike;
+      char *twice = iniTextMerge(o.data(), o.size(), b.data(), b.size(), o.data(), o.size(),
+                                 INI_READ_COMMENTS, nullptr, nullptr, &same, &alike);
+      ASSERT_NE(twice, nullptr);
+      EXPECT_EQ(alike.counts[INI_MERGE_CONFLICT], 0U);
+      EXPECT_EQ(valuesOf(std::string(twice, same)), valuesOf(ours));
+      std::free(twice);
+    }
+
     // The model: per key, THEIRS's value where OURS is as BASE, else OURS's.
     const Values ov = valuesOf(ours);
     const Values bv = valuesOf(base);
