@@ -205,6 +205,7 @@ struct MergeProperty {
 // A continuation's part.
 struct MergePart {
   std::size_t at, length;
+  std::size_t lineAt;  // its line's first byte: the indentation runs up to `at`
 };
 
 // A comment line.

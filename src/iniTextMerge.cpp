@@ -259,6 +259,7 @@ int catalogueLine(const iniLine *line, void *context) {
       }
       part->at = static_cast<std::size_t>(line->text - text->text);
       part->length = line->textLength;
+      part->lineAt = at;
       MergeProperty &property = text->properties[scan->open];
       ++property.partCount;
       property.valueEnd = part->at + part->length;
@@ -509,6 +510,25 @@ void putRun(Merge *merge, const Style &style, std::size_t first, std::size_t cou
   }
 }
 
+// THEIRS's value of property t, for a line of OURS indented `indent` bytes
+// deep: its own line's part, then each continuation's on a line of its own
+// with OURS's line end, indented as in THEIRS when that is deeper than the
+// line of OURS, else deeper by THEIRS's indentation. Comment lines inside it
+// are left out, as readers leave them out.
+void putTheirsValue(Merge *merge, std::size_t t, const char *indent, std::size_t indentLength) {
+  const MergeText &theirs = merge->theirs;
+  const MergeProperty &p = theirs.properties[t];
+  put(merge, theirs.text + p.valueAt, p.valueLength);
+  for (std::size_t k = 0; k < p.partCount; ++k) {
+    const MergePart &part = theirs.parts[p.partFirst + k];
+    put(merge, merge->lineEnd, merge->lineEndLength);
+    if (part.at - part.lineAt <= indentLength) {
+      put(merge, indent, indentLength);
+    }
+    put(merge, theirs.text + part.lineAt, part.at - part.lineAt + part.length);
+  }
+}
+
 // A property of THEIRS as a line of OURS, with the comment lines directly
 // above it in THEIRS; a blank line first when one stood above them there.
 void putProperty(Merge *merge, const Style &style, std::size_t t, bool blank) {
@@ -522,7 +542,7 @@ void putProperty(Merge *merge, const Style &style, std::size_t t, bool blank) {
   put(merge, p.key.name, p.key.nameLength);
   if (!p.bare) {
     put(merge, style.separator, style.separatorLength);
-    put(merge, theirs.text + p.valueAt, p.valueEnd - p.valueAt);
+    putTheirsValue(merge, t, style.indent, style.indentLength);
   }
   put(merge, merge->lineEnd, merge->lineEndLength);
 }
@@ -600,7 +620,7 @@ void mergeProperties(Merge *merge, unsigned char *fate) {
         // "name =" becomes "name = value", spaced as before the separator.
         put(merge, p.separator, p.separatorLength - 1);
       }
-      put(merge, theirs.text + tp.valueAt, tp.valueEnd - tp.valueAt);
+      putTheirsValue(merge, t, ours.text + p.lineAt, p.indentLength);
       splice(merge, p.valueAt, p.valueEnd, from, noteAt, 2);
     } else if (oursAsBase && t == kNone) {
       note(merge, INI_MERGE_REMOVED, INI_MERGE_PROPERTY, p.number, p.key, o, b, t);
