@@ -373,12 +373,19 @@ bool sameRun(const MergeText &a, std::size_t aFirst, std::size_t aCount, const M
 // scratch block. Among splices at one place, insertions go first, in the
 // order they were made; a splice that would begin inside bytes another has
 // taken is dropped, and so is its note.
+// The order of splices at one place: an edit inside the last line (a value
+// at the end of a text without a final line end) belongs before the new
+// lines there; then the new lines; then edits inside the line that begins
+// there (a commented-out default); then the lines removed or replaced, a
+// whole section first.
+enum Rank : int { kEndOfText = 0, kInsert = 1, kInLine = 2, kSection = 3, kRange = 4 };
+
 struct Splice {
   std::size_t at, end;
   std::size_t from, length;
   std::size_t order;
   std::size_t note;
-  int priority;  // among replacements at one place, the lowest wins
+  int priority;  // a Rank
 };
 
 struct Note {
@@ -398,6 +405,7 @@ struct Merge {
   bool noMemory;
   const char *lineEnd;  // OURS's
   std::size_t lineEndLength;
+  unsigned char *taken;  // for each comment line of OURS: removed or replaced already
 
   void release() {
     ours.release();
@@ -407,6 +415,8 @@ struct Merge {
     notes.release();
     std::free(scratch);
     scratch = nullptr;
+    std::free(taken);
+    taken = nullptr;
   }
 };
 
@@ -541,7 +551,15 @@ void putProperty(Merge *merge, const Style &style, std::size_t t, bool blank) {
   put(merge, style.indent, style.indentLength);
   put(merge, p.key.name, p.key.nameLength);
   if (!p.bare) {
-    put(merge, style.separator, style.separatorLength);
+    // Without a name, the white space before the separator would deepen the
+    // line: it is left out.
+    const char *separator = style.separator;
+    std::size_t separatorLength = style.separatorLength;
+    while (p.key.nameLength == 0 && separatorLength > 0 && merge->dialect->space.has(*separator)) {
+      ++separator;
+      --separatorLength;
+    }
+    put(merge, separator, separatorLength);
     putTheirsValue(merge, t, style.indent, style.indentLength);
   }
   put(merge, merge->lineEnd, merge->lineEndLength);
@@ -555,6 +573,34 @@ void endInsertion(Merge *merge, std::size_t at, std::size_t from) {
     std::memmove(merge->scratch + from + merge->lineEndLength, merge->scratch + from,
                  merge->scratchLength - from - merge->lineEndLength);
     std::memcpy(merge->scratch + from, merge->lineEnd, merge->lineEndLength);
+  }
+}
+
+// The first comment line of the text that begins at or after offset.
+std::size_t firstCommentFrom(const MergeText &text, std::size_t offset) {
+  std::size_t low = 0;
+  std::size_t high = text.comments.count;
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (text.comments[middle].lineAt < offset) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
+}
+
+// The number of comment lines of the text in [at, end).
+std::size_t commentsWithin(const MergeText &text, std::size_t at, std::size_t end) {
+  return firstCommentFrom(text, end) - firstCommentFrom(text, at);
+}
+
+// Marks OURS's comment lines in [at, end) as removed or replaced.
+void takeComments(Merge *merge, std::size_t at, std::size_t end) {
+  for (std::size_t k = firstCommentFrom(merge->ours, at);
+       k < merge->ours.comments.count && merge->ours.comments[k].lineAt < end; ++k) {
+    merge->taken[k] = 1;
   }
 }
 
@@ -574,7 +620,8 @@ void mergeRun(Merge *merge, const Key &key, std::size_t line, std::size_t at, st
            oCount > 0 ? merge->ours.comments[oFirst].number : line, key, kNone, kNone, kNone);
   const std::size_t from = merge->scratchLength;
   putRun(merge, style, tFirst, tCount);
-  splice(merge, begin, end, from, noteAt, 1);
+  takeComments(merge, begin, end);
+  splice(merge, begin, end, from, noteAt, kRange);
 }
 
 // What becomes of a key of OURS, by its last occurrence.
@@ -621,7 +668,8 @@ void mergeProperties(Merge *merge, unsigned char *fate) {
         put(merge, p.separator, p.separatorLength - 1);
       }
       putTheirsValue(merge, t, ours.text + p.lineAt, p.indentLength);
-      splice(merge, p.valueAt, p.valueEnd, from, noteAt, 2);
+      splice(merge, p.valueAt, p.valueEnd, from, noteAt,
+             p.valueAt == ours.length ? kEndOfText : kInLine);
     } else if (oursAsBase && t == kNone) {
       note(merge, INI_MERGE_REMOVED, INI_MERGE_PROPERTY, p.number, p.key, o, b, t);
       fate[o] = kRemove;
@@ -646,24 +694,6 @@ void mergeProperties(Merge *merge, unsigned char *fate) {
   }
 }
 
-// The number of comment lines of OURS in [at, end).
-std::size_t commentsWithin(const MergeText &text, std::size_t at, std::size_t end) {
-  const auto firstFrom = [&text](std::size_t offset) {
-    std::size_t low = 0;
-    std::size_t high = text.comments.count;
-    while (low < high) {
-      const std::size_t middle = low + (high - low) / 2;
-      if (text.comments[middle].lineAt < offset) {
-        low = middle + 1;
-      } else {
-        high = middle;
-      }
-    }
-    return low;
-  };
-  return firstFrom(end) - firstFrom(at);
-}
-
 // Every occurrence of a key removed goes, so that no reader finds it
 // afterwards; the comment lines directly above the last go with it when
 // BASE had them so. A section that the vendor removed goes whole once none
@@ -686,9 +716,10 @@ void removeProperties(Merge *merge, const unsigned char *fate, std::size_t *remo
       if (q.runCount > 0 && sameRun(ours, q.runFirst, q.runCount, base, bp.runFirst, bp.runCount)) {
         begin = ours.comments[q.runFirst].lineAt;
         comments[q.section] += q.runCount;
+        takeComments(merge, begin, q.lineAt);
       }
     }
-    splice(merge, begin, q.extentEnd, merge->scratchLength, kNone, 0);
+    splice(merge, begin, q.extentEnd, merge->scratchLength, kNone, kRange);
     ++removed[q.section];
   }
   for (std::size_t s = 0; s < ours.sections.count && !merge->noMemory; ++s) {
@@ -708,8 +739,9 @@ void removeProperties(Merge *merge, const unsigned char *fate, std::size_t *remo
                                    bs.runFirst == kNone ? 0 : bs.runCount);
     const std::size_t noteAt = note(merge, INI_MERGE_REMOVED, INI_MERGE_SECTION, section.number,
                                     section.key, kNone, kNone, kNone);
-    splice(merge, runAsBase ? section.blockAt : section.headerAt, section.blockEnd,
-           merge->scratchLength, noteAt, -1);
+    const std::size_t from = runAsBase ? section.blockAt : section.headerAt;
+    takeComments(merge, from, section.blockEnd);
+    splice(merge, from, section.blockEnd, merge->scratchLength, noteAt, kSection);
   }
 }
 
@@ -768,7 +800,8 @@ void mergeDefaults(Merge *merge) {
       return a.textLength == c.textLength &&
              std::memcmp(x.text + a.textAt, y.text + c.textAt, a.textLength) == 0;
     };
-    if (!same(ours, oc, base, bc) || same(theirs, tc, base, bc)) {
+    if (merge->taken[ours.defaults[o].comment] != 0 || !same(ours, oc, base, bc) ||
+        same(theirs, tc, base, bc)) {
       continue;
     }
     const std::size_t noteAt = note(merge, INI_MERGE_APPLIED, INI_MERGE_DEFAULT, oc.number,
@@ -784,7 +817,7 @@ void mergeDefaults(Merge *merge) {
     }
     const std::size_t from = merge->scratchLength;
     put(merge, theirs.text + tc.textAt, tc.textLength);
-    splice(merge, oc.textAt, oc.textAt + oc.textLength, from, noteAt, 3);
+    splice(merge, oc.textAt, oc.textAt + oc.textLength, from, noteAt, kInLine);
   }
 }
 
@@ -841,7 +874,7 @@ void addProperties(Merge *merge, std::size_t *anchor, std::size_t *next, unsigne
     const std::size_t from = merge->scratchLength;
     putProperty(merge, style, t, anchor[t] != kNone);
     endInsertion(merge, at, from);
-    splice(merge, at, at, from, noteAt, 0);
+    splice(merge, at, at, from, noteAt, kInsert);
   }
 }
 
@@ -919,7 +952,7 @@ void addSections(Merge *merge, std::size_t *placed, const std::size_t *next,
       put(merge, merge->lineEnd, merge->lineEndLength);
     }
     endInsertion(merge, at, from);
-    splice(merge, at, at, from, noteAt, 0);
+    splice(merge, at, at, from, noteAt, kInsert);
   }
 }
 
@@ -928,11 +961,6 @@ int spliceOrder(const void *a, const void *b) {
   const auto *y = static_cast<const Splice *>(b);
   if (x->at != y->at) {
     return x->at < y->at ? -1 : 1;
-  }
-  const bool xInsert = x->end == x->at;
-  const bool yInsert = y->end == y->at;
-  if (xInsert != yInsert) {
-    return xInsert ? -1 : 1;
   }
   if (x->priority != y->priority) {
     return x->priority < y->priority ? -1 : 1;
@@ -1050,6 +1078,7 @@ extern "C" char *iniTextMerge(const char *ours, size_t oursLength, const char *b
   iniReportFault(&report->read, INI_FAULT_NONE, 0);
   merge.lineEnd = merge.ours.firstEnd != nullptr ? merge.ours.firstEnd : "\n";
   merge.lineEndLength = merge.ours.firstEnd != nullptr ? merge.ours.firstEndLength : 1;
+  merge.taken = static_cast<unsigned char *>(zeroed(merge.ours.comments.count, 1));
 
   // The arrays of the merge's steps, one entry per record.
   const std::size_t oursCount = merge.ours.properties.count;
@@ -1064,8 +1093,8 @@ extern "C" char *iniTextMerge(const char *ours, size_t oursLength, const char *b
   auto *hasAdded = static_cast<unsigned char *>(zeroed(merge.theirs.sections.count, 1));
   char *result = nullptr;
   std::size_t size = 0;
-  if (removed != nullptr && anchor != nullptr && next != nullptr && placed != nullptr &&
-      fate != nullptr && hasAdded != nullptr) {
+  if (merge.taken != nullptr && removed != nullptr && anchor != nullptr && next != nullptr &&
+      placed != nullptr && fate != nullptr && hasAdded != nullptr) {
     mergeProperties(&merge, fate);
     removeProperties(&merge, fate, removed);
     mergeHeaders(&merge);
