@@ -1009,8 +1009,7 @@ INISTORE_API char *iniTextBareSet(const char *text, size_t length, int flags, co
  * Result and errno as described above; there is no ENOENT.
  */
 INISTORE_API char *iniTextSectionSet(const char *text, size_t length, int flags,
-                                     const char *section, size_t *newLength,
-                                     iniReadReport *report);
+                                     const char *section, size_t *newLength, iniReadReport *report);
 
 /*
  * iniTextRemove: the text without a property or without a section.
@@ -1141,7 +1140,9 @@ typedef struct iniMergeReport {
  * The rules, for a property (O, B, T: its value in OURS, BASE, THEIRS):
  *   - changed by the vendor only (O as B, T not): O's value bytes give way
  *     to T's, in OURS's line (its indentation, name, separator and line end
- *     stay; "name =" becomes "name = value");
+ *     stay; "name =" becomes "name = value"); T's continuation lines are
+ *     written as lines of OURS, with OURS's line end, and deeper than OURS's
+ *     line (comment lines among them are left out);
  *   - changed by the administrator only, or by both alike: OURS stays;
  *   - changed by both, differently, or removed by the administrator and
  *     changed by the vendor: OURS stays, noted INI_MERGE_CONFLICT;
@@ -1165,8 +1166,9 @@ typedef struct iniMergeReport {
  *     of it in OURS goes with its continuation lines, and the comment lines
  *     directly above the last one when they are as in BASE; with O changed:
  *     kept, noted INI_MERGE_KEPT. A section the vendor removed goes whole
- *     (its header, the comment lines directly above it, its lines) once
- *     none of its properties stays, when OURS has one header of that name;
+ *     (its header, its lines, and the comment lines directly above the
+ *     header when they are as in BASE) once none of its properties and none
+ *     of its comment lines stays, when OURS has one header of that name;
  *   - the comment lines directly above a property or a header that all
  *     three texts have: replaced by THEIRS's when OURS has them as BASE had
  *     them and THEIRS changed them (lines the administrator changed stay);
@@ -1174,7 +1176,7 @@ typedef struct iniMergeReport {
  *     its comment bytes and the white space after them are left off, such
  *     as "#port = 80"; the last one of its key): when BASE's and THEIRS's
  *     differ and OURS's is as BASE's, OURS's comment text becomes THEIRS's,
- *     unless the comment lines around it were replaced already.
+ *     unless the rules above removed or replaced that line already.
  * Without BASE only the vendor's additions are made: properties and
  * sections that THEIRS has and OURS lacks; nothing is changed or removed.
  *
