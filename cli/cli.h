@@ -109,5 +109,9 @@ int renameCommand(const char *path, char **words, int count, const editOptions *
 /* snippet: a path, or "-" for standard input */
 int mergeCommand(const char *path, const char *snippet, const editOptions *options);
 int formatCommand(const char *path);
+/* merge3_command.c: files are OURS, BASE (or "-") and THEIRS; options gives
+ * --wait, --diff and --dry-run (--existing and --list are refused), inPlace
+ * --in-place. */
+int merge3Command(char **files, int count, const editOptions *options, int inPlace);
 
 #endif

@@ -314,10 +314,22 @@ TEST(InistoreHelp, NamesEveryCommandWhatIsKeptAndTheStatuses) {
         "inistore [--wait SECONDS] set FILE SECTION [NAME]",
         "inistore [--wait SECONDS] del FILE SECTION [NAME]...",
         "inistore [--wait SECONDS] rename FILE SECTION [NAME] NEW",
-        "inistore [--wait SECONDS] merge FILE [SNIPPET|-]", "--format=lines|sh|json", "--diff",
-        "--dry-run", "--existing[=file|section|name]", "--list[=SEP]", "inistore check FILE",
-        "inistore format FILE", "--version", "every byte they were not asked to change",
-        "continuation lines", "--wait SECONDS", "not a regular file", "Exit status: 0"}) {
+        "inistore [--wait SECONDS] merge FILE [SNIPPET|-]",
+        "--format=lines|sh|json",
+        "--diff",
+        "--dry-run",
+        "--existing[=file|section|name]",
+        "--list[=SEP]",
+        "inistore check FILE",
+        "inistore format FILE",
+        "merge3 [--in-place | --diff | --dry-run]",
+        "OURS BASE|- THEIRS",
+        "--version",
+        "every byte they were not asked to change",
+        "continuation lines",
+        "--wait SECONDS",
+        "not a regular file",
+        "Exit status: 0"}) {
     EXPECT_NE(help.find(phrase), std::string::npos) << phrase;
   }
 }
@@ -929,6 +941,104 @@ const std::string kMysql =
 const std::string kSetupCfg =
     "[metadata]\nname = app\n\n[options]\ninstall_requires =\n    requests\n    click>=7\n"
     "packages = find:\n";
+
+// merge3: the administrator's file (o.ini), the vendor's old (b.ini) and new
+// (t.ini) versions.
+const std::string kOurs = "[s]\nport   =   80\nhost = mine\nold = 1\n";
+const std::string kOld = "[s]\nport = 80\nhost = a\nold = 1\n";
+const std::string kNew = "[s]\nport = 8080\nhost = a\nnew = 2\n";
+const std::string kMerged = "[s]\nport   =   8080\nhost = mine\nnew = 2\n";
+const std::vector<Entry> kThree = {{"o.ini", kOurs}, {"b.ini", kOld}, {"t.ini", kNew}};
+const std::vector<Entry> kClash = {
+    {"o.ini", kOurs}, {"b.ini", kOld}, {"t.ini", "[s]\nport = 80\nhost = b\nold = 1\n"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Merge3, InistoreCommand,
+    ::testing::Values(
+        Case{"PrintsTheMerge",
+             kThree,
+             {"merge3", "o.ini", "b.ini", "t.ini"},
+             0,
+             kMerged,
+             "",
+             kUnchanged},
+        Case{"ConflictKeepsOursAndSaysSo",
+             kClash,
+             {"merge3", "o.ini", "b.ini", "t.ini"},
+             1,
+             kOurs,
+             "inistore: o.ini:3: [s] host: kept 'mine', the new version has 'b' (was 'a')\n",
+             kUnchanged},
+        Case{"InPlace",
+             kThree,
+             {"merge3", "--in-place", "o.ini", "b.ini", "t.ini"},
+             0,
+             "",
+             "",
+             std::vector<Entry>{{"o.ini", kMerged}, {"b.ini", kOld}, {"t.ini", kNew}}},
+        Case{"InPlaceWithAConflictIsWrittenAndStatus1",
+             {{"o.ini", kOurs}, {"b.ini", kOld}, {"t.ini", "[s]\nport = 81\nhost = b\nold = 1\n"}},
+             {"merge3", "o.ini", "b.ini", "t.ini", "--in-place"},
+             1,
+             "",
+             "inistore: o.ini:3: [s] host: kept 'mine', the new version has 'b' (was 'a')\n",
+             std::vector<Entry>{{"o.ini", "[s]\nport   =   81\nhost = mine\nold = 1\n"},
+                                {"b.ini", kOld},
+                                {"t.ini", "[s]\nport = 81\nhost = b\nold = 1\n"}}},
+        Case{"DryRunListsEachStep",
+             {{"o.ini", kOurs}, {"b.ini", kOld}, {"t.ini", "[s]\nport = 8080\nhost = b\n#x = 1\n"}},
+             {"merge3", "--dry-run", "o.ini", "b.ini", "t.ini"},
+             1,
+             "applied o.ini:2: [s] port: '80' -> '8080'\n"
+             "conflict o.ini:3: [s] host: kept 'mine', the new version has 'b' (was 'a')\n"
+             "removed o.ini:4: [s] old: '1'\n",
+             "",
+             kUnchanged},
+        Case{"KeptIsReported",
+             {{"o.ini", "[s]\nport = 80\nold = 5\n"}, {"b.ini", kOld}, {"t.ini", kNew}},
+             {"merge3", "o.ini", "b.ini", "t.ini"},
+             0,
+             "[s]\nport = 8080\nnew = 2\nold = 5\n",
+             "inistore: o.ini:3: [s] old: kept '5', the new version removes it (was '1')\n",
+             kUnchanged},
+        Case{"Diff",
+             kThree,
+             {"merge3", "--diff", "o.ini", "b.ini", "t.ini"},
+             0,
+             "--- o.ini\n+++ o.ini\n@@ -1,4 +1,4 @@\n [s]\n-port   =   80\n+port   =   8080\n"
+             " host = mine\n-old = 1\n+new = 2\n",
+             "",
+             kUnchanged},
+        Case{"WithoutBaseOnlyAdditions",
+             kThree,
+             {"merge3", "o.ini", "-", "t.ini"},
+             0,
+             "[s]\nport   =   80\nhost = mine\nnew = 2\nold = 1\n",
+             "",
+             kUnchanged},
+        Case{"MissingTheirsIsStatus2",
+             {{"o.ini", kOurs}, {"b.ini", kOld}},
+             {"merge3", "o.ini", "b.ini", "t.ini"},
+             2,
+             "",
+             "inistore: t.ini: No such file or directory\n",
+             kUnchanged},
+        Case{"FaultInBaseIsNamed",
+             {{"o.ini", kOurs}, {"b.ini", "[s]\nbroken\n[x\n"}, {"t.ini", kNew}},
+             {"merge3", "o.ini", "b.ini", "t.ini"},
+             2,
+             "",
+             "inistore: b.ini:3: section header without ']'\n",
+             kUnchanged},
+        Case{"TwoFilesIsAUsageError",
+             kThree,
+             {"merge3", "o.ini", "t.ini"},
+             2,
+             "",
+             "inistore: merge3 takes [--in-place | --diff | --dry-run] OURS BASE|- THEIRS\n"
+             "Try 'inistore --help' for more.\n",
+             kUnchanged}),
+    [](const auto &info) { return std::string(info.param.label); });
 
 INSTANTIATE_TEST_SUITE_P(
     OnFiles, InistoreCommand,

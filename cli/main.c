@@ -9,6 +9,7 @@
  *   inistore [--wait SECONDS] merge FILE [SNIPPET|-]
  *   inistore check FILE
  *   inistore format FILE
+ *   inistore [--wait SECONDS] merge3 [--in-place|--diff|--dry-run] OURS BASE|- THEIRS
  *   inistore --help | --version
  *
  * Options may stand anywhere before "--", which ends them.
@@ -39,6 +40,8 @@ static const char *const usage[] = {
     "       inistore [--wait SECONDS] merge FILE [SNIPPET|-]\n"
     "       inistore check FILE\n"
     "       inistore format FILE\n"
+    "       inistore [--wait SECONDS] merge3 [--in-place | --diff | --dry-run]\n"
+    "                OURS BASE|- THEIRS\n"
     "       inistore --help | --version\n"
     "\n",
     "Options may stand anywhere before \"--\", which ends them: a FILE,\n"
@@ -117,6 +120,15 @@ static const char *const usage[] = {
     "Exit status: 0 done; 1 the section or property asked for is absent;\n"
     "2 a usage error, or a file that cannot be read, read whole or written,\n"
     "or another edit that did not finish in time.\n",
+    "\n"
+    "  merge3  apply the vendor's changes from BASE to THEIRS to OURS, property\n"
+    "          by property, keeping every other byte of OURS; print the result,\n"
+    "          or with --in-place save it over OURS as set saves, under the same\n"
+    "          lock; with --diff print its diff against OURS, with --dry-run\n"
+    "          list what would be applied, added, removed, kept or in conflict;\n"
+    "          BASE - for none: only the vendor's additions. A property changed\n"
+    "          on both sides keeps OURS's value, is reported, and makes the exit\n"
+    "          status 1 (the merge is still printed or saved).\n",
     NULL};
 
 static void putUsage(FILE *out) {
@@ -162,6 +174,7 @@ typedef struct words {
   int zero;
   editOptions edit;
   int editAsked; /* an option that only the edits take was given */
+  int inPlace;   /* --in-place, of merge3 */
 } words;
 
 /* The value of an option "--name=VALUE" or "--name VALUE": VALUE, or NULL
@@ -246,6 +259,7 @@ static int readWords(int argc, char **argv, words *given) {
   given->edit.existing = EXISTING_NONE;
   given->edit.list = NULL;
   given->editAsked = 0;
+  given->inPlace = 0;
   for (i = 1; i < argc; ++i) {
     const char *word = argv[i];
     int taken;
@@ -261,6 +275,8 @@ static int readWords(int argc, char **argv, words *given) {
       }
     } else if (strcmp(word, "--all") == 0) {
       given->all = 1;
+    } else if (strcmp(word, "--in-place") == 0) {
+      given->inPlace = 1;
     } else if (strcmp(word, "--help") == 0 || strcmp(word, "-h") == 0) {
       given->help = 1;
     } else if (strcmp(word, "--version") == 0) {
@@ -332,6 +348,12 @@ static int runCommand(const words *given) {
   }
   if ((given->format >= 0 || given->zero) && strcmp(command, "get") != 0) {
     return usageError("--format and -z go with get");
+  }
+  if (strcmp(command, "merge3") == 0) {
+    return merge3Command(operand + 1, count - 1, &given->edit, given->inPlace);
+  }
+  if (given->inPlace) {
+    return usageError("--in-place goes with merge3");
   }
   if (given->editAsked && !isEdit(command)) {
     return usageError(

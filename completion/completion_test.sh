@@ -82,13 +82,13 @@ expect() {
 
 case $group in
   words)
-    expect 'inistore ' $'get\nset\ndel\nrename\nmerge\ncheck\nformat'
+    expect 'inistore ' $'get\nset\ndel\nrename\nmerge\ncheck\nformat\nmerge3'
     expect 'inistore g' 'get'
     expect 'inistore --d' $'--diff\n--dry-run'
     expect 'inistore --e' $'--existing\n--existing=file\n--existing=section\n--existing=name'
     expect 'inistore --w' '--wait'
     expect 'inistore --wait ' ''
-    expect 'inistore --wait 5 ' $'get\nset\ndel\nrename\nmerge\ncheck\nformat'
+    expect 'inistore --wait 5 ' $'get\nset\ndel\nrename\nmerge\ncheck\nformat\nmerge3'
     expect 'inistore --wait 5 s' 'set'
     expect 'inistore --help ' ''
     expect 'inistore frobnicate ' ''
@@ -99,6 +99,7 @@ case $group in
     expect 'inistore get --all ap' $'app.ini\napple.txt'
     expect 'inistore check app.' 'app.ini'
     expect 'inistore format sub' 'sub dir'
+    expect 'inistore merge3 app.ini - ap' $'app.ini\napple.txt'
     expect 'inistore set sub\ dir/in' 'sub dir/inner.ini'
     expect 'inistore check app.ini ' ''
     expect 'inistore set app.ini server port ' ''

@@ -70,11 +70,11 @@ _inistore() {
   if ((options)) && [[ $cur == -* ]]; then
     mapfile -t COMPREPLY < <(compgen -W '--wait --help --version --all --format=lines
       --format=sh --format=json -z --diff --dry-run -n --existing --existing=file
-      --existing=section --existing=name --list --list=' -- "$cur")
+      --existing=section --existing=name --list --list= --in-place' -- "$cur")
     return 0
   fi
   if ((${#words[@]} == 0)); then
-    mapfile -t COMPREPLY < <(compgen -W 'get set del rename merge check format' -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W 'get set del rename merge check format merge3' -- "$cur")
     return 0
   fi
 
@@ -85,12 +85,13 @@ _inistore() {
     set) last=$((argument >= 2 && argument % 2 == 0 ? argument : 2)) ;;
     del) last=$argument ;;
     merge) last=1 ;;
+    merge3) last=2 ;;
     check | format) last=0 ;;
     *) return 0 ;;
   esac
   ((argument > last)) && return 0
 
-  if ((argument == 0)) || [[ ${words[0]} == merge ]]; then
+  if ((argument == 0)) || [[ ${words[0]} == merge || ${words[0]} == merge3 ]]; then
     compopt -o filenames 2>/dev/null || true
     mapfile -t COMPREPLY < <(compgen -f -- "$(_inistore_dequote "$cur")")
     return 0

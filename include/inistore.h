@@ -20,7 +20,8 @@
  *   3. Looking up values in the store: the occurrence readers take, the
  *      index, changing the store as readers look up, typed values.
  *   4. The text layer, on a file's bytes as they are: scanning texts;
- *      looking up in texts and checking texts; editing texts.
+ *      looking up in texts and checking texts; editing texts; merging
+ *      three texts.
  *   5. Saving: writing the store or bytes to a file; saving relative to an
  *      open file; editing a file under the lock.
  *
@@ -1059,6 +1060,163 @@ INISTORE_API char *iniTextRemove(const char *text, size_t length, int flags, con
 INISTORE_API char *iniTextRename(const char *text, size_t length, int flags, const char *section,
                                  const char *name, const char *newName, size_t *newLength,
                                  iniReadReport *report);
+
+/* ---- Merging texts ------------------------------------------------------ */
+
+/* What a merge did, or would not do, in iniMergeNote.kind; also the index of
+ * iniMergeReport.counts. */
+enum {
+  INI_MERGE_APPLIED, /* a change of the vendor's was made in OURS */
+  INI_MERGE_ADDED,   /* a property or section of the vendor's was added */
+  INI_MERGE_REMOVED, /* a property or section the vendor removed went */
+  INI_MERGE_KEPT,    /* the vendor removed a property the administrator had
+                        changed: it was kept */
+  INI_MERGE_CONFLICT /* both changed a property, differently: OURS's value
+                        (or OURS's removal) was kept */
+};
+
+/* What a note is about, in iniMergeNote.part. */
+enum {
+  INI_MERGE_PROPERTY, /* a property's value, or the property itself */
+  INI_MERGE_SECTION,  /* a section, whole */
+  INI_MERGE_COMMENTS, /* the comment lines directly above a property or a
+                         header */
+  INI_MERGE_DEFAULT   /* a commented-out default, such as "#port = 80" */
+};
+
+/* Which text a merge's fault is in, in iniMergeReport.text. */
+enum { INI_MERGE_OURS, INI_MERGE_BASE, INI_MERGE_THEIRS };
+
+/*
+ * One thing a merge did or left, handed to iniTextMerge()'s handler. Texts
+ * are pointers into the texts merged, with their lengths, never terminated;
+ * NULL with length 0 where the text has none.
+ */
+typedef struct iniMergeNote {
+  int kind;            /* one of INI_MERGE_APPLIED ... INI_MERGE_CONFLICT */
+  int part;            /* one of INI_MERGE_PROPERTY ... INI_MERGE_DEFAULT */
+  size_t line;         /* the line of OURS it concerns: the property's line,
+                          the first of the comment lines, the header; for an
+                          addition, the line after which it was added (0: at
+                          the start); 0 for a property OURS does not have */
+  const char *section; /* the section's name, as one of the texts spells it */
+  size_t sectionLength;
+  const char *name; /* the property's name (for INI_MERGE_DEFAULT the
+                       commented-out name); empty for a section */
+  size_t nameLength;
+  const char *ours; /* for INI_MERGE_PROPERTY, the value's bytes in each
+                       text, continuation lines included as they stand;
+                       for INI_MERGE_DEFAULT, the comment line's text in
+                       each; NULL where the text lacks it, and for other
+                       parts */
+  size_t oursLength;
+  const char *base;
+  size_t baseLength;
+  const char *theirs;
+  size_t theirsLength;
+} iniMergeNote;
+
+/* The outcome of a merge, filled by iniTextMerge() when the caller passes
+ * one; every field is written on every call. */
+typedef struct iniMergeReport {
+  int text;           /* the text at fault (INI_MERGE_OURS, _BASE, _THEIRS)
+                         when a text has a fault; else -1 */
+  iniReadReport read; /* that text's fault and line, as iniTextScan() reports
+                         them; INI_FAULT_INVALID or INI_FAULT_NO_MEMORY (line
+                         0) for a refusal of the merge's own */
+  size_t counts[5];   /* the notes of each kind, indexed by INI_MERGE_APPLIED
+                         ... INI_MERGE_CONFLICT; all 0 on a refusal */
+} iniMergeReport;
+
+/*
+ * iniTextMerge: a three-way merge of configuration texts, property by
+ * property: OURS (the file in use, edited by its administrator) with the
+ * vendor's changes from BASE (the vendor's previous version) to THEIRS (the
+ * vendor's new version) applied. A property is a section name and a name,
+ * compared as the text edits compare them; its value is that of the
+ * occurrence readers take, the last one. The three texts are scanned once
+ * each with iniTextScan() and the result is OURS copied once, changed where
+ * the rules below change it: every byte of OURS that no applied change
+ * touches stays, its line ends, spacing and byte order mark included.
+ *
+ * The rules, for a property (O, B, T: its value in OURS, BASE, THEIRS):
+ *   - changed by the vendor only (O as B, T not): O's value bytes give way
+ *     to T's, in OURS's line (its indentation, name, separator and line end
+ *     stay; "name =" becomes "name = value"); T's continuation lines are
+ *     written as lines of OURS, with OURS's line end, and deeper than OURS's
+ *     line (comment lines among them are left out);
+ *   - changed by the administrator only, or by both alike: OURS stays;
+ *   - changed by both, differently, or removed by the administrator and
+ *     changed by the vendor: OURS stays, noted INI_MERGE_CONFLICT;
+ *   - added by the vendor (in T, in neither B nor O): a new line after the
+ *     property that precedes it in THEIRS's sections of that name (the
+ *     nearest one that OURS has, after the last line of OURS's occurrence),
+ *     or after the first header of the section in OURS (at the start of the
+ *     text for the lines before the first header); with the comment lines
+ *     directly above it in THEIRS, and a blank line before them when one
+ *     stood there and the line does not begin its section; indented and
+ *     separated as OURS's line before it (else OURS's first property line,
+ *     else no indentation and "="), ending with OURS's first line end. The
+ *     vendor's additions to a property both added differently conflict;
+ *   - a section OURS lacks that THEIRS has and BASE lacks, or into which
+ *     the vendor added properties: its first header, with the comment lines
+ *     directly above it, and its added properties, after the section that
+ *     precedes it in THEIRS (the nearest one OURS has: after the last
+ *     section of that name, before the comment lines above the next
+ *     header), blank lines around it;
+ *   - removed by the vendor (in B, not in T) with O as B: every occurrence
+ *     of it in OURS goes with its continuation lines, and the comment lines
+ *     directly above the last one when they are as in BASE; with O changed:
+ *     kept, noted INI_MERGE_KEPT. A section the vendor removed goes whole
+ *     (its header, its lines, and the comment lines directly above the
+ *     header when they are as in BASE) once none of its properties and none
+ *     of its comment lines stays, when OURS has one header of that name;
+ *   - the comment lines directly above a property or a header that all
+ *     three texts have: replaced by THEIRS's when OURS has them as BASE had
+ *     them and THEIRS changed them (lines the administrator changed stay);
+ *   - a commented-out default (a comment line that reads as a property once
+ *     its comment bytes and the white space after them are left off, such
+ *     as "#port = 80"; the last one of its key): when BASE's and THEIRS's
+ *     differ and OURS's is as BASE's, OURS's comment text becomes THEIRS's,
+ *     unless the rules above removed or replaced that line already.
+ * Without BASE only the vendor's additions are made: properties and
+ * sections that THEIRS has and OURS lacks; nothing is changed or removed.
+ *
+ *   ours, oursLength      OURS, only read, as iniTextScan() reads texts;
+ *                         NULL only with a length of 0.
+ *   base, baseLength      BASE, likewise; NULL (with a length of 0) for no
+ *                         BASE, whereas an empty text is a BASE that was
+ *                         empty.
+ *   theirs, theirsLength  THEIRS, likewise.
+ *   flags                 the flags of iniTextScan(), by which all three are
+ *                         read; any other bit is refused.
+ *   handler               called once the result is made, with each note in
+ *                         the order of OURS's lines (notes of no line of OURS
+ *                         last); the record is valid during the call, its
+ *                         texts as long as the texts merged. Returning 0
+ *                         gives up the merge (ECANCELED). NULL for none.
+ *   context               handed to the handler as it is.
+ *   newLength             receives the result's length, terminator
+ *                         excluded; NULL when not wanted; left alone on a
+ *                         refusal.
+ *   report                filled with the outcome (iniMergeReport); NULL
+ *                         when not wanted.
+ *
+ * Result: the merged text, terminated, in one malloc() block that the caller
+ * releases with free() (with conflicts too: they keep OURS's values). The
+ * time is linear in the texts' lengths and the result's, but for sorting
+ * the changes (n log n in their number). NULL with errno:
+ *   - EBADMSG for a fault of one of the texts: report->text says which, and
+ *     report->read the fault and its line;
+ *   - EINVAL for a NULL text with a length above 0 or a flag not known;
+ *   - ENOMEM when the heap gives nothing;
+ *   - ECANCELED when the handler returned 0.
+ * A refused call leaves nothing allocated.
+ */
+INISTORE_API char *iniTextMerge(const char *ours, size_t oursLength, const char *base,
+                                size_t baseLength, const char *theirs, size_t theirsLength,
+                                int flags, int (*handler)(const iniMergeNote *note, void *context),
+                                void *context, size_t *newLength, iniMergeReport *report);
 
 /* ==== 5. Saving ========================================================== */
 

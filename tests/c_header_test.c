@@ -148,6 +148,32 @@ static int editFromC(void) {
   return 0;
 }
 
+/* A three-way merge from C: the vendor's change lands in the administrator's
+ * line, with its spacing, and the note says so. */
+static int countApplied(const iniMergeNote *note, void *context) {
+  if (note->kind == INI_MERGE_APPLIED && note->part == INI_MERGE_PROPERTY) {
+    ++*(int *)context;
+  }
+  return 1;
+}
+
+static int mergeFromC(void) {
+  static const char ours[] = "[server]\nport   =   80\nhost = mine\n";
+  static const char base[] = "[server]\nport = 80\nhost = a\n";
+  static const char theirs[] = "[server]\nport = 8080\nhost = a\n";
+  iniMergeReport report;
+  size_t length = 0;
+  int applied = 0;
+  char *merged = iniTextMerge(ours, sizeof ours - 1, base, sizeof base - 1, theirs,
+                              sizeof theirs - 1, 0, countApplied, &applied, &length, &report);
+
+  CHECK(merged != NULL && strcmp(merged, "[server]\nport   =   8080\nhost = mine\n") == 0);
+  CHECK(length == strlen(merged) && applied == 1 && report.counts[INI_MERGE_APPLIED] == 1);
+  CHECK(report.text == -1 && report.counts[INI_MERGE_CONFLICT] == 0);
+  free(merged);
+  return 0;
+}
+
 /* The look-up of a text and the check of a part, from C. */
 static int textLookUpFromC(void) {
   static const char text[] = "[server]\nport = 1\n[server]\nport = 8080\n";
@@ -200,6 +226,7 @@ int main(void) {
   CHECK(readFromC() == 0);
   CHECK(scanFromC() == 0);
   CHECK(editFromC() == 0);
+  CHECK(mergeFromC() == 0);
   CHECK(textLookUpFromC() == 0);
   CHECK(lookUpFromC() == 0);
 

@@ -1,0 +1,273 @@
+#ifndef INISTORE_SRC_INIMERGE_H
+#define INISTORE_SRC_INIMERGE_H
+
+// What iniTextMerge() knows of each of its three texts after one scan: the
+// property lines with their values' parts, the comment lines, the sections,
+// and tables that find the occurrence readers take of a property, a section
+// by its name and a commented-out default ("#port = 80") by its key. Blocks
+// come from malloc() and go back with release(): nothing here has a
+// destructor, so that the library needs no C++ runtime.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "iniDialect.h"
+#include "iniSip.h"
+#include "inistore.h"
+
+namespace inistore {
+namespace detail {
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// A block of count records of that size, zeroed; nullptr when the heap gives
+// nothing or the size does not fit.
+inline void *zeroed(std::size_t count, std::size_t size) {
+  if (count == 0) {
+    count = 1;
+  }
+  if (count > SIZE_MAX / size) {
+    return nullptr;
+  }
+  void *block = std::malloc(count * size);
+  if (block != nullptr) {
+    std::memset(block, 0, count * size);
+  }
+  return block;
+}
+
+// A growing array of plain records.
+template <class T>
+struct Rows {
+  T *at = nullptr;
+  std::size_t count = 0;
+  std::size_t capacity = 0;
+
+  T *add() {
+    if (count == capacity) {
+      const std::size_t larger = capacity == 0 ? 64 : capacity * 2;
+      if (larger > SIZE_MAX / 2 / sizeof(T)) {
+        return nullptr;
+      }
+      auto *grown = static_cast<T *>(std::realloc(at, larger * sizeof(T)));
+      if (grown == nullptr) {
+        return nullptr;
+      }
+      at = grown;
+      capacity = larger;
+    }
+    T *row = &at[count++];
+    std::memset(static_cast<void *>(row), 0, sizeof(T));
+    return row;
+  }
+  void release() {
+    std::free(at);
+    at = nullptr;
+    count = capacity = 0;
+  }
+  T &operator[](std::size_t i) const { return at[i]; }
+};
+
+// A key: a section name and a name (empty for a section), with its hash.
+struct Key {
+  std::uint64_t hash;
+  const char *section;
+  std::size_t sectionLength;
+  const char *name;
+  std::size_t nameLength;
+};
+
+// The hash of a key, its bytes folded as the dialect compares them; the
+// section name's length ends its part, so that no two keys share the bytes
+// hashed.
+inline std::uint64_t keyHash(SipKey sip, const Dialect &dialect, const char *section,
+                             std::size_t sectionLength, const char *name, std::size_t nameLength) {
+  iniSip s = iniSipStart(sip.k0, sip.k1);
+  const auto feed = [&s](NameCase rule, const char *bytes, std::size_t length) {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+      word |= std::uint64_t{foldName(rule, bytes[i])} << (8U * (i % 8));
+      if (i % 8 == 7) {
+        iniSipWord(s, word);
+        word = 0;
+      }
+    }
+    iniSipWord(s, word | (std::uint64_t{length} << 56U));
+  };
+  feed(dialect.sectionCase, section, sectionLength);
+  feed(dialect.nameCase, name, nameLength);
+  return iniSipEnd(s);
+}
+
+inline bool sameKey(const Dialect &dialect, const Key &a, const Key &b) {
+  return a.hash == b.hash &&
+         sameName(dialect.sectionCase, a.section, a.sectionLength, b.section, b.sectionLength) &&
+         sameName(dialect.nameCase, a.name, a.nameLength, b.name, b.nameLength);
+}
+
+// Open addressing over the numbers of records (plus one; 0 is free), never
+// more than half full. A key given again takes its slot: the table finds the
+// last record of each key, the occurrence readers take.
+struct KeyTable {
+  std::size_t *slots = nullptr;
+  std::size_t slotCount = 0;
+  std::size_t used = 0;
+
+  // keyOf(i) gives record i's key.
+  template <class KeyOf>
+  bool put(const Dialect &dialect, const Key &key, std::size_t index, KeyOf keyOf) {
+    if ((used + 1) * 2 > slotCount && !grow(keyOf)) {
+      return false;
+    }
+    std::size_t at = key.hash & (slotCount - 1);
+    for (; slots[at] != 0; at = (at + 1) & (slotCount - 1)) {
+      if (sameKey(dialect, keyOf(slots[at] - 1), key)) {
+        slots[at] = index + 1;
+        return true;
+      }
+    }
+    slots[at] = index + 1;
+    ++used;
+    return true;
+  }
+
+  template <class KeyOf>
+  std::size_t find(const Dialect &dialect, const Key &key, KeyOf keyOf) const {
+    if (slotCount == 0) {
+      return kNone;
+    }
+    for (std::size_t at = key.hash & (slotCount - 1); slots[at] != 0;
+         at = (at + 1) & (slotCount - 1)) {
+      if (sameKey(dialect, keyOf(slots[at] - 1), key)) {
+        return slots[at] - 1;
+      }
+    }
+    return kNone;
+  }
+
+  template <class KeyOf>
+  bool grow(KeyOf keyOf) {
+    const std::size_t larger = slotCount == 0 ? 64 : slotCount * 2;
+    if (larger > SIZE_MAX / 4 / sizeof(std::size_t)) {
+      return false;
+    }
+    auto *grown = static_cast<std::size_t *>(zeroed(larger, sizeof(std::size_t)));
+    if (grown == nullptr) {
+      return false;
+    }
+    for (std::size_t i = 0; i < slotCount; ++i) {
+      if (slots[i] != 0) {
+        std::size_t at = keyOf(slots[i] - 1).hash & (larger - 1);
+        while (grown[at] != 0) {
+          at = (at + 1) & (larger - 1);
+        }
+        grown[at] = slots[i];
+      }
+    }
+    std::free(slots);
+    slots = grown;
+    slotCount = larger;
+    return true;
+  }
+
+  void release() {
+    std::free(slots);
+    slots = nullptr;
+    slotCount = used = 0;
+  }
+};
+
+// A property line (or a name without a value), with its continuation lines.
+// Offsets count from the text's first byte.
+struct MergeProperty {
+  Key key;
+  std::size_t section;    // its section's record
+  std::size_t number;     // of its line
+  std::size_t lineAt;     // its line's first byte
+  std::size_t extentEnd;  // after the line end of its last line
+  std::size_t endLength;  // of its last line's line end
+  std::size_t nameEnd;
+  std::size_t valueAt, valueLength;  // its own line's part
+  std::size_t valueEnd;              // end of the last continuation's part: the value's bytes
+  std::size_t partFirst, partCount;  // its continuations' parts
+  std::size_t indentLength;
+  const char *separator;
+  std::size_t separatorLength;
+  std::size_t runFirst, runCount;  // the comment lines directly above it
+  bool blankAbove;                 // a blank line stands directly above those
+  bool bare;
+  std::size_t previous;  // the property line before it in a section of its name
+  std::size_t last;      // the occurrence readers take of its key
+};
+
+// A continuation's part.
+struct MergePart {
+  std::size_t at, length;
+  std::size_t lineAt;  // its line's first byte: the indentation runs up to `at`
+};
+
+// A comment line.
+struct MergeComment {
+  std::size_t lineAt, textAt, textLength, extentEnd, number;
+  std::size_t section;
+};
+
+// A section name, all the sections of that name together.
+struct MergeSection {
+  Key key;                          // the name as its first header spells it (empty name: none)
+  bool headed;                      // false for the lines before the first header
+  std::size_t number;               // of its first header
+  std::size_t headerAt, headerEnd;  // its first header's line, its line end included
+  std::size_t headerTextAt, headerTextLength;
+  std::size_t runFirst, runCount;  // comment lines directly above the first header
+  std::size_t blockAt;             // where the first header's block begins: its comment lines
+  std::size_t blockEnd;            // where the last section of the name ends: before the comment
+                                   // lines directly above the next header, or the text's end
+  std::size_t blockEndNumber;      // the last line before blockEnd, 0 for none
+  std::size_t previous;            // the section name first met before it, kNone for none
+  std::size_t firstProperty, lastProperty;
+  std::size_t properties;
+  std::size_t headers;  // how many headers of the name the text has
+};
+
+// A commented-out default: a comment line that reads as a property once its
+// comment bytes and the white space after them are left off.
+struct MergeDefault {
+  Key key;
+  std::size_t comment;
+};
+
+struct MergeText {
+  const char *text;
+  std::size_t length;
+  std::size_t mark;
+  Rows<MergeProperty> properties;
+  Rows<MergePart> parts;
+  Rows<MergeComment> comments;
+  Rows<MergeSection> sections;
+  Rows<MergeDefault> defaults;
+  KeyTable propertyTable, sectionTable, defaultTable;
+  const char *firstEnd;  // the text's first line end, nullptr for none
+  std::size_t firstEndLength;
+  std::size_t lastEndLength;  // of its last line; kNone for an empty text
+  std::size_t lastNumber;     // its last line's number, 0 for an empty text
+  std::size_t firstProperty;  // with a separator, kNone for none
+
+  void release() {
+    properties.release();
+    parts.release();
+    comments.release();
+    sections.release();
+    defaults.release();
+    propertyTable.release();
+    sectionTable.release();
+    defaultTable.release();
+  }
+};
+
+}  // namespace detail
+}  // namespace inistore
+
+#endif
