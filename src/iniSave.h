@@ -670,18 +670,31 @@ inline int createTemporary(iniEdit *edit, mode_t *mode) {
       errno = ENAMETOOLONG;
       return -1;
     }
+    // The file and the record of it come into being together for
+    // iniEditCancel(): a signal handled between the two would find a file
+    // it cannot tell for its own, and leave it.
+    sigset_t every;
+    sigset_t before;
+    sigfillset(&every);
+    pthread_sigmask(SIG_BLOCK, &every, &before);
     edit->named = 1;
     const int fd =
         openat(edit->directory, edit->temporary,
                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, fresh ? 0666 : 0600);
+    const int error = errno;
     if (fd < 0) {
       edit->named = 0;
+    } else {
+      edit->temporaryFd = fd;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
+    if (fd < 0) {
       if (errno == EEXIST) {
         continue;
       }
       return -1;
     }
-    edit->temporaryFd = fd;
     struct stat status {};
     if (fstat(fd, &status) != 0 || (fresh && fchmod(fd, 0600) != 0)) {
       return -1;
