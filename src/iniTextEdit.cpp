@@ -75,8 +75,6 @@ struct EditPass {
   std::size_t cursor;
   bool dropping;
   std::size_t droppedEnd;
-  bool above;
-  std::size_t aboveDepth;
   bool tangled;  // a kept line's bytes would depend on the order of the removals
 };
 
@@ -168,7 +166,7 @@ void removeDrop(EditPass &pass, std::size_t at, std::size_t end) {
 }
 
 // iniTextRemove()'s removal of a property, for all the names at once. Where
-// the removal of one would keep a line end for a deeper line after it, the
+// the removal of one could keep a line end for a deeper line after it, the
 // bytes could depend on the order: the pass says so and the changes are
 // made one after the other instead.
 int editRemoveLine(const iniLine *line, void *context) {
@@ -176,7 +174,10 @@ int editRemoveLine(const iniLine *line, void *context) {
   const auto start = static_cast<std::size_t>(line->start - pass.text);
   const std::size_t end = start + line->length + line->endLength;
   const bool property = isPropertyLine(*line);
-  if (pass.droppedEnd > 0 && property && pass.above && line->indentLength > pass.aboveDepth) {
+  // Any deeper line after lines dropped: the kept line above it may be
+  // another one when the removals are made in turn.
+  if (pass.droppedEnd > 0 && line->indentLength > 0 && (pass.flags & INI_READ_CONTINUATIONS) != 0 &&
+      line->kind != INI_LINE_CONTINUATION) {
     pass.tangled = true;
   }
   std::size_t i = kNone;
@@ -200,12 +201,6 @@ int editRemoveLine(const iniLine *line, void *context) {
   }
   pass.dropping = false;
   pass.droppedEnd = 0;
-  if (line->kind == INI_LINE_PROPERTY) {
-    pass.above = (pass.flags & INI_READ_CONTINUATIONS) != 0;
-    pass.aboveDepth = line->indentLength;
-  } else if (line->kind != INI_LINE_CONTINUATION) {
-    pass.above = false;
-  }
   return 1;
 }
 
