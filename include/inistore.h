@@ -780,6 +780,9 @@ INISTORE_API int iniTextScan(const char *text, size_t length, int flags,
 
 /* Flag of iniTextLookup() only: every occurrence, not only the last. */
 #define INI_LOOKUP_EVERY 256
+/* Flag of iniTextLookup() only, with section and name NULL: the whole text,
+ * every section with its names. */
+#define INI_LOOKUP_WHOLE 512
 
 /*
  * iniTextLookup: looks up in a text in memory as readers of the dialect look
@@ -808,6 +811,12 @@ INISTORE_API int iniTextScan(const char *text, size_t length, int flags,
  *   - section and name NULL: with the first header line of each section
  *     name, in the order the names first appear ("[]" included; the lines
  *     before the first header have no header and are not handed).
+ *   - section and name NULL, with INI_LOOKUP_WHOLE: each section name once,
+ *     the empty name first when it is in the text, the others in the order
+ *     they first appear; for each, the line of its first header (the empty
+ *     name has one only when a header `[]` is in the text), then its names
+ *     as the listing of that section hands them. The time is that of one
+ *     listing, however many sections there are.
  * The records are those iniTextScan() would give, line numbers and sections
  * included.
  *
@@ -815,7 +824,8 @@ INISTORE_API int iniTextScan(const char *text, size_t length, int flags,
  *            length of 0.
  *   length   the number of bytes of text.
  *   flags    the flags of iniTextScan(), which reads the text with them, and
- *            INI_LOOKUP_EVERY (with a name only); any other bit is refused.
+ *            INI_LOOKUP_EVERY (with a name only) or INI_LOOKUP_WHOLE (with
+ *            no section); any other bit is refused.
  *   section  the section's name, only read up to its terminator; NULL for
  *            the listing of section names.
  *   name     the property's name, likewise; NULL for the listing of the
@@ -839,8 +849,8 @@ INISTORE_API int iniTextScan(const char *text, size_t length, int flags,
  *   - ENOENT when there is no such occurrence, or no such section;
  *   - EBADMSG for a fault of the text, as iniTextScan() reports it;
  *   - ECANCELED when the handler returned 0; the report's line is that line's;
- *   - EINVAL for a NULL text with a length above 0, a name without a section
- *     or a flag not known, before anything is read;
+ *   - EINVAL for a NULL text with a length above 0, a name without a section,
+ *     a flag not known or not for that look-up, before anything is read;
  *   - ENOMEM when the heap gives nothing (listings only).
  */
 INISTORE_API int iniTextLookup(const char *text, size_t length, int flags, const char *section,
