@@ -42,6 +42,7 @@ struct EditItem {
 struct EditGroup {
   EditText section;
   std::vector<std::size_t> members;
+  std::vector<std::size_t> byName;  // the named members in order of compareNames()
   bool found;
   std::size_t insertAt;
   const char *beforeEnd;
@@ -57,7 +58,8 @@ struct EditPass {
   NameCase nameCase;
   std::vector<EditItem> items;
   std::vector<EditGroup> groups;
-  const char *lineSection;  // the section of the lines being read, and its group
+  std::vector<std::size_t> bySection;  // the groups in order of compareNames()
+  const char *lineSection;             // the section of the lines being read, and its group
   bool looked;
   std::size_t current;
 
@@ -78,29 +80,72 @@ struct EditPass {
   bool tangled;  // a kept line's bytes would depend on the order of the removals
 };
 
+// An order of names under a NameCase in which the same names (sameName())
+// stand together: by length, then by their bytes as compared.
+int compareNames(NameCase rule, const char *a, std::size_t aLength, EditText b) {
+  if (aLength != b.length) {
+    return aLength < b.length ? -1 : 1;
+  }
+  for (std::size_t i = 0; i < aLength; ++i) {
+    const unsigned char x = foldName(rule, a[i]);
+    const unsigned char y = foldName(rule, b.start[i]);
+    if (x != y) {
+      return x < y ? -1 : 1;
+    }
+  }
+  return 0;
+}
+
+// The entry of `sorted` whose text is the one given, or kNone.
+template <typename TextOf>
+std::size_t findSorted(NameCase rule, const std::vector<std::size_t> &sorted, const char *text,
+                       std::size_t length, TextOf textOf) {
+  std::size_t low = 0;
+  std::size_t high = sorted.size();
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    const int order = compareNames(rule, text, length, textOf(sorted[middle]));
+    if (order == 0) {
+      return sorted[middle];
+    }
+    if (order < 0) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return kNone;
+}
+
 std::size_t groupOf(EditPass &pass, const iniLine &line) {
   if (line.section != pass.lineSection || !pass.looked) {
     pass.lineSection = line.section;
     pass.looked = true;
-    pass.current = kNone;
-    for (std::size_t g = 0; g < pass.groups.size(); ++g) {
-      if (sameText(pass.sectionCase, line.section, line.sectionLength, pass.groups[g].section)) {
-        pass.current = g;
-        break;
-      }
-    }
+    pass.current = findSorted(pass.sectionCase, pass.bySection, line.section, line.sectionLength,
+                              [&pass](std::size_t g) { return pass.groups[g].section; });
   }
   return pass.current;
 }
 
 std::size_t memberNamed(EditPass &pass, std::size_t group, const iniLine &line) {
-  for (const std::size_t i : pass.groups[group].members) {
-    if (pass.items[i].named &&
-        sameText(pass.nameCase, line.name, line.nameLength, pass.items[i].name)) {
-      return i;
+  return findSorted(pass.nameCase, pass.groups[group].byName, line.name, line.nameLength,
+                    [&pass](std::size_t i) { return pass.items[i].name; });
+}
+
+// Sorts the entries by their texts; false when two are the same.
+template <typename TextOf>
+bool sortDistinct(NameCase rule, std::vector<std::size_t> &sorted, TextOf textOf) {
+  std::sort(sorted.begin(), sorted.end(), [rule, &textOf](std::size_t a, std::size_t b) {
+    const EditText x = textOf(a);
+    return compareNames(rule, x.start, x.length, textOf(b)) < 0;
+  });
+  for (std::size_t i = 1; i < sorted.size(); ++i) {
+    const EditText x = textOf(sorted[i - 1]);
+    if (compareNames(rule, x.start, x.length, textOf(sorted[i])) == 0) {
+      return false;
     }
   }
-  return kNone;
+  return true;
 }
 
 // What iniTextSet() finds for one change, found for all of them at once.
@@ -354,29 +399,38 @@ char *editAtOnce(const char *text, std::size_t length, int flags, const iniTextC
         (!fits(dialect, INI_PART_VALUE, change.value, &item.value) || item.value.length == 0)) {
       return nullptr;
     }
-    std::size_t g = 0;
-    while (g < pass.groups.size() &&
-           !sameText(dialect.sectionCase, section.start, section.length, pass.groups[g].section)) {
-      ++g;
-    }
-    if (g == pass.groups.size()) {
+    // The groups are looked up as they are made: the sorted list grows
+    // with them, one insertion each.
+    std::size_t g = findSorted(dialect.sectionCase, pass.bySection, section.start, section.length,
+                               [&pass](std::size_t at) { return pass.groups[at].section; });
+    if (g == kNone) {
+      g = pass.groups.size();
       EditGroup group{};
       group.section = section;
       group.found = section.length == 0;
       group.insertAt = mark;
       pass.groups.push_back(group);
+      const auto place =
+          std::lower_bound(pass.bySection.begin(), pass.bySection.end(), g,
+                           [&pass, &dialect](std::size_t x, std::size_t y) {
+                             const EditText left = pass.groups[x].section;
+                             return compareNames(dialect.sectionCase, left.start, left.length,
+                                                 pass.groups[y].section) < 0;
+                           });
+      pass.bySection.insert(place, g);
     }
     EditGroup &group = pass.groups[g];
-    if (item.named) {
-      for (const std::size_t j : group.members) {
-        if (pass.items[j].named &&
-            sameText(dialect.nameCase, item.name.start, item.name.length, pass.items[j].name)) {
-          return nullptr;  // a later change of the same name
-        }
-      }
-    }
     item.group = g;
     group.members.push_back(i);
+    if (item.named) {
+      group.byName.push_back(i);
+    }
+  }
+  for (EditGroup &group : pass.groups) {
+    if (!sortDistinct(dialect.nameCase, group.byName,
+                      [&pass](std::size_t at) { return pass.items[at].name; })) {
+      return nullptr;  // a later change of the same name
+    }
   }
   pass.following = kNone;
   pass.lastKind = -1;
