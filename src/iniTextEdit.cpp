@@ -313,7 +313,7 @@ char *editInTurn(const char *text, std::size_t length, int flags, const iniTextC
     if (copy == nullptr) {
       return editRefuse(report, INI_FAULT_NO_MEMORY, ENOMEM);
     }
-    if (length > 0) {
+    if (length > 0 && text != nullptr) {
       std::memcpy(copy, text, length);
     }
     copy[length] = '\0';
@@ -579,7 +579,7 @@ extern "C" char *iniTextEdit(const char *text, size_t length, int flags,
                              const iniTextChange *changes, size_t count, size_t *missed,
                              size_t *newLength, iniReadReport *report) {
   using namespace inistore::detail;
-  if (changes == nullptr && count > 0) {
+  if ((changes == nullptr && count > 0) || (text == nullptr && length > 0)) {
     return editRefuse(report, INI_FAULT_INVALID, EINVAL);
   }
   try {

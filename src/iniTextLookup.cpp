@@ -321,8 +321,7 @@ int handWhole(const char *text, std::size_t length, int flags, Look &look, Handl
   const std::size_t groups = look.sections.count() + 1;
   const std::size_t count = look.names.count();
   auto *starts = static_cast<std::size_t *>(std::calloc(groups + 1, sizeof(std::size_t)));
-  auto *order =
-      static_cast<std::size_t *>(std::malloc((count > 0 ? count : 1) * sizeof(std::size_t)));
+  auto *order = static_cast<std::size_t *>(std::calloc(count > 0 ? count : 1, sizeof(std::size_t)));
   if (starts == nullptr || order == nullptr) {
     std::free(starts);
     std::free(order);
