@@ -358,10 +358,38 @@ static int applyStep(const editJob *job, const char *text, size_t length, const 
 static int applySteps(const editJob *job, const char *text, size_t length, char **edited,
                       size_t *newLength) {
   const char *current = text;
+  iniTextChange *changes;
+  iniReadReport report = {0, INI_FAULT_NONE, 0, 0};
+  size_t missed = 0;
+  int plain = job->options->existing == EXISTING_NONE && job->count > 0;
   size_t currentLength = length;
   int status = STATUS_DONE;
   size_t i;
   *edited = NULL;
+  for (i = 0; plain && i < job->count; ++i) {
+    plain = job->changes[i].kind == CHANGE_SET || job->changes[i].kind == CHANGE_DEL;
+  }
+  if (plain) {
+    /* Sets and removals only: all of them in one pass over the text. */
+    changes = malloc(sizeof *changes * job->count);
+    if (changes == NULL) {
+      return fileError(job->path, "out of memory");
+    }
+    for (i = 0; i < job->count; ++i) {
+      const change *step = &job->changes[i];
+      changes[i].kind = step->kind == CHANGE_SET ? INI_CHANGE_SET : INI_CHANGE_REMOVE;
+      changes[i].section = step->section;
+      changes[i].name = step->name;
+      changes[i].value = step->kind == CHANGE_SET ? step->value : NULL;
+    }
+    *edited =
+        iniTextEdit(text, length, COMMAND_READ, changes, job->count, &missed, newLength, &report);
+    free(changes);
+    if (*edited == NULL) {
+      return editFailure(job->path, &report, errno);
+    }
+    return missed > 0 ? STATUS_ABSENT : STATUS_DONE;
+  }
   for (i = 0; i < job->count; ++i) {
     char *next = NULL;
     size_t nextLength = 0;

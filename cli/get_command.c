@@ -271,56 +271,56 @@ static int jsonSection(const fileText *file, printer *print, const char *section
 }
 
 /* The whole file as JSON: the names before the first header under "", then
- * each section name once, in order. A listing of the section names comes
- * first, so that each is then looked up as a terminated text. */
-typedef struct sectionNames {
-  char *text; /* each name, terminated, one after the other */
-  size_t used;
-  size_t count;
-} sectionNames;
+ * each section name once, in order, from one whole listing of the text. */
+typedef struct jsonWhole {
+  printer *print;
+  int begun; /* the object of the file is open */
+  int open;  /* a section's object is open */
+  int sections;
+} jsonWhole;
 
-static int collectSection(const iniLine *line, void *context) {
-  sectionNames *names = context;
-  if (line->sectionLength > 0) {
-    memcpy(names->text + names->used, line->section, line->sectionLength);
-    names->text[names->used + line->sectionLength] = '\0';
-    names->used += line->sectionLength + 1;
-    ++names->count;
+static int jsonWholeLine(const iniLine *line, void *context) {
+  jsonWhole *whole = context;
+  if (!whole->begun) {
+    putchar('{');
+    whole->begun = 1;
   }
-  return 1;
+  if (line->kind == INI_LINE_SECTION || !whole->open) {
+    if (whole->open) {
+      endValue(whole->print);
+      putchar('}');
+    }
+    if (whole->sections++ > 0) {
+      putchar(',');
+    }
+    whole->print->listing = LIST_NAMES;
+    whole->print->items = 0;
+    putJsonString(line->kind == INI_LINE_SECTION ? line->section : "",
+                  line->kind == INI_LINE_SECTION ? line->sectionLength : 0);
+    fputs(":{", stdout);
+    whole->open = 1;
+    if (line->kind == INI_LINE_SECTION) {
+      return 1;
+    }
+  }
+  return printLine(line, whole->print);
 }
 
 static int jsonFile(const fileText *file, printer *print, iniReadReport *report) {
-  sectionNames names = {NULL, 0, 0};
-  const char *at;
-  size_t i;
-  int sections = 0;
-  names.text = malloc(file->length + 1);
-  if (names.text == NULL) {
-    errno = ENOMEM;
+  jsonWhole whole = {print, 0, 0, 0};
+  /* A fault of the text is found before anything is handed over. */
+  if (!iniTextLookup(file->text, file->length, COMMAND_READ | INI_LOOKUP_WHOLE, NULL, NULL,
+                     jsonWholeLine, &whole, report)) {
     return 0;
   }
-  if (!iniTextLookup(file->text, file->length, COMMAND_READ, NULL, NULL, collectSection, &names,
-                     report)) {
-    free(names.text);
-    return 0;
+  if (!whole.begun) {
+    putchar('{');
   }
-  putchar('{');
-  if (iniTextLookup(file->text, file->length, COMMAND_READ, "", NULL, NULL, NULL, NULL)) {
-    jsonSection(file, print, "", 0, report);
-    sections = 1;
-  }
-  for (at = names.text, i = 0; i < names.count; ++i, at += strlen(at) + 1) {
-    if (sections++ > 0) {
-      putchar(',');
-    }
-    if (!jsonSection(file, print, at, strlen(at), report)) {
-      free(names.text);
-      return 0;
-    }
+  if (whole.open) {
+    endValue(print);
+    putchar('}');
   }
   fputs("}\n", stdout);
-  free(names.text);
   return 1;
 }
 

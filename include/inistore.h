@@ -781,6 +781,9 @@ INISTORE_API int iniTextScan(const char *text, size_t length, int flags,
 
 /* Flag of iniTextLookup() only: every occurrence, not only the last. */
 #define INI_LOOKUP_EVERY 256
+/* Flag of iniTextLookup() only, with section and name NULL: the whole text,
+ * every section with its names. */
+#define INI_LOOKUP_WHOLE 512
 
 /*
  * iniTextLookup: looks up in a text in memory as readers of the dialect look
@@ -809,6 +812,12 @@ INISTORE_API int iniTextScan(const char *text, size_t length, int flags,
  *   - section and name NULL: with the first header line of each section
  *     name, in the order the names first appear ("[]" included; the lines
  *     before the first header have no header and are not handed).
+ *   - section and name NULL, with INI_LOOKUP_WHOLE: each section name once,
+ *     the empty name first when it is in the text, the others in the order
+ *     they first appear; for each, the line of its first header (the empty
+ *     name has one only when a header `[]` is in the text), then its names
+ *     as the listing of that section hands them. The time is that of one
+ *     listing, however many sections there are.
  * The records are those iniTextScan() would give, line numbers and sections
  * included.
  *
@@ -816,7 +825,8 @@ INISTORE_API int iniTextScan(const char *text, size_t length, int flags,
  *            length of 0.
  *   length   the number of bytes of text.
  *   flags    the flags of iniTextScan(), which reads the text with them, and
- *            INI_LOOKUP_EVERY (with a name only); any other bit is refused.
+ *            INI_LOOKUP_EVERY (with a name only) or INI_LOOKUP_WHOLE (with
+ *            no section); any other bit is refused.
  *   section  the section's name, only read up to its terminator; NULL for
  *            the listing of section names.
  *   name     the property's name, likewise; NULL for the listing of the
@@ -840,8 +850,8 @@ INISTORE_API int iniTextScan(const char *text, size_t length, int flags,
  *   - ENOENT when there is no such occurrence, or no such section;
  *   - EBADMSG for a fault of the text, as iniTextScan() reports it;
  *   - ECANCELED when the handler returned 0; the report's line is that line's;
- *   - EINVAL for a NULL text with a length above 0, a name without a section
- *     or a flag not known, before anything is read;
+ *   - EINVAL for a NULL text with a length above 0, a name without a section,
+ *     a flag not known or not for that look-up, before anything is read;
  *   - ENOMEM when the heap gives nothing (listings only).
  */
 INISTORE_API int iniTextLookup(const char *text, size_t length, int flags, const char *section,
@@ -1034,6 +1044,55 @@ INISTORE_API char *iniTextSectionSet(const char *text, size_t length, int flags,
  */
 INISTORE_API char *iniTextRemove(const char *text, size_t length, int flags, const char *section,
                                  const char *name, size_t *newLength, iniReadReport *report);
+
+/* What one change of iniTextEdit() does. */
+enum {
+  INI_CHANGE_SET,   /* as iniTextSet(); name NULL: iniTextSectionSet(), value
+                       NULL: iniTextBareSet() */
+  INI_CHANGE_REMOVE /* as iniTextRemove(); value must be NULL */
+};
+
+/* One change of iniTextEdit(): its kind and its texts, only read. */
+typedef struct iniTextChange {
+  int kind;            /* INI_CHANGE_SET or INI_CHANGE_REMOVE */
+  const char *section; /* never NULL */
+  const char *name;    /* NULL: the section itself */
+  const char *value;   /* a set's value; NULL for a bare name, a section, a removal */
+} iniTextChange;
+
+/*
+ * iniTextEdit: the text with `count` changes made, one after the other, in
+ * their order: the result has exactly the bytes that iniTextSet(),
+ * iniTextSectionSet(), iniTextBareSet() and iniTextRemove() give when each
+ * is called on the result of the one before, so that a later change sees
+ * what an earlier one made (a name set twice keeps the last value; a
+ * property set and then its section removed is gone). A removal that finds
+ * nothing (ENOENT from iniTextRemove()) leaves the text as it is and is
+ * counted in *missed; the other changes are made.
+ *
+ * A list of sets (names with values, or sections alone) or a list of
+ * removals of names is made with one scan of the text and one copy,
+ * however many changes it holds; other lists may take one scan per change.
+ *
+ *   text, length, flags, newLength: as for iniTextSet().
+ *   changes  the changes, only read; NULL only with a count of 0, which gives
+ *            a copy of the text.
+ *   count    how many.
+ *   missed   receives the number of removals that found nothing; NULL when
+ *            not wanted. Left alone on a refusal.
+ *   report   filled as iniTextScan() fills it for the text; on a refusal,
+ *            as the refused change's routine fills it. NULL when not wanted.
+ *
+ * Result: the new text, terminated, in one malloc() block that the caller
+ * releases with free(); the text given is never changed. NULL with errno as
+ * the first change that is refused sets it (EBADMSG, EINVAL, ENOMEM; never
+ * ENOENT), and EINVAL for a kind that is none of the above, a removal with a
+ * value, or changes NULL with a count above 0. A refused call changes
+ * nothing and leaves no block behind.
+ */
+INISTORE_API char *iniTextEdit(const char *text, size_t length, int flags,
+                               const iniTextChange *changes, size_t count, size_t *missed,
+                               size_t *newLength, iniReadReport *report);
 
 /*
  * iniTextRename: the text with a section or a name renamed.

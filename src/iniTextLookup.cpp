@@ -27,11 +27,12 @@ struct Found {
   std::size_t sectionLine;
   const char *name;
   std::size_t nameLength;
+  std::size_t group;  // in the whole listing, the section the name is of
 };
 
 inline Found foundOf(const iniLine &line) {
-  return {line.start,       line.number, line.section,   line.sectionLength,
-          line.sectionLine, line.name,   line.nameLength};
+  return {line.start,       line.number, line.section,    line.sectionLength,
+          line.sectionLine, line.name,   line.nameLength, 0};
 }
 
 // The distinct names of a listing, in the order first met, and a table of
@@ -51,17 +52,20 @@ class FoundSet {
 
   std::size_t count() const { return count_; }
   const Found &at(std::size_t i) const { return found_[i]; }
+  std::size_t indexOf(const Found *found) const { return static_cast<std::size_t>(found - found_); }
 
-  // The record of the name, added with this line when the name is new; the
-  // bool says whether it was. nullptr when the heap gave nothing.
-  Found *note(const iniLine &line, const char *name, std::size_t length, bool *added) {
+  // The record of the name (of that group: names of different groups are
+  // different names), added with this line when the name is new; the bool
+  // says whether it was. nullptr when the heap gave nothing.
+  Found *note(const iniLine &line, const char *name, std::size_t length, bool *added,
+              std::size_t group = 0) {
     if (count_ == capacity_ && !grow()) {
       return nullptr;
     }
-    std::size_t at = hash(name, length) & (slotCount_ - 1);
+    std::size_t at = hash(name, length, group) & (slotCount_ - 1);
     for (; slots_[at] != 0; at = (at + 1) & (slotCount_ - 1)) {
       Found &found = found_[slots_[at] - 1];
-      if (sameName(rule_, found.name, found.nameLength, name, length)) {
+      if (found.group == group && sameName(rule_, found.name, found.nameLength, name, length)) {
         *added = false;
         return &found;
       }
@@ -70,13 +74,15 @@ class FoundSet {
     found_[count_] = foundOf(line);
     found_[count_].name = name;
     found_[count_].nameLength = length;
+    found_[count_].group = group;
     *added = true;
     return &found_[count_++];
   }
 
  private:
-  std::size_t hash(const char *name, std::size_t length) const {
-    return static_cast<std::size_t>(sipNameHash(key_, rule_, name, length));
+  std::size_t hash(const char *name, std::size_t length, std::size_t group) const {
+    return static_cast<std::size_t>(sipNameHash(key_, rule_, name, length) ^
+                                    (static_cast<std::uint64_t>(group) * 0x9E3779B97F4A7C15u));
   }
 
   // The first growth keys the table, so that a file written to make its
@@ -105,7 +111,8 @@ class FoundSet {
     std::free(found_);
     found_ = found;
     for (std::size_t i = 0; i < count_; ++i) {
-      std::size_t at = hash(found_[i].name, found_[i].nameLength) & (slotCount - 1);
+      std::size_t at =
+          hash(found_[i].name, found_[i].nameLength, found_[i].group) & (slotCount - 1);
       while (slots[at] != 0) {
         at = (at + 1) & (slotCount - 1);
       }
@@ -127,7 +134,7 @@ class FoundSet {
   std::size_t slotCount_ = 0;
 };
 
-enum class Listing { none, names, sections };
+enum class Listing { none, names, sections, whole };
 
 // The whole scan: what is to be handed over.
 struct Look {
@@ -138,12 +145,62 @@ struct Look {
   Found last;      // the occurrence readers take
   FoundSet names;  // listings
   bool noMemory;
+  // The whole listing: the section names (headers other than `[]`), and the
+  // group of the lines being read: 0 for the empty name, else one more than
+  // the index of their section's name.
+  FoundSet sections;
+  std::size_t group;
+  bool emptyPresent;
+  bool emptyHeader;
+  Found empty;  // the first header `[]`
 };
+
+int lookWhole(Look *look, const iniLine *line) {
+  bool added = false;
+  if (line->kind == INI_LINE_SECTION) {
+    if (line->sectionLength == 0) {
+      look->group = 0;
+      look->emptyPresent = true;
+      if (!look->emptyHeader) {
+        look->emptyHeader = true;
+        look->empty = foundOf(*line);
+      }
+      return 1;
+    }
+    Found *section = look->sections.note(*line, line->section, line->sectionLength, &added);
+    if (section == nullptr) {
+      look->noMemory = true;
+      return 0;
+    }
+    look->group = look->sections.indexOf(section) + 1;
+    return 1;
+  }
+  if (!isPropertyLine(*line)) {
+    return 1;
+  }
+  look->emptyPresent = look->emptyPresent || look->group == 0;
+  Found *found = look->names.note(*line, line->name, line->nameLength, &added, look->group);
+  if (found == nullptr) {
+    look->noMemory = true;
+    return 0;
+  }
+  if (!added) {
+    const char *name = found->name;
+    const std::size_t nameLength = found->nameLength;
+    *found = foundOf(*line);
+    found->name = name;
+    found->nameLength = nameLength;
+    found->group = look->group;
+  }
+  return 1;
+}
 
 int lookAt(const iniLine *line, void *context) {
   auto *look = static_cast<Look *>(context);
   bool added = false;
   switch (look->listing) {
+    case Listing::whole:
+      return lookWhole(look, line);
     case Listing::sections:
       if (line->kind == INI_LINE_SECTION &&
           look->names.note(*line, line->section, line->sectionLength, &added) == nullptr) {
@@ -253,6 +310,58 @@ int handEvery(const iniLine *line, void *context) {
   return every->handler(line, every->context);
 }
 
+int refuse(iniReadReport *report, int fault, int error);
+int stopAt(iniReadReport *report, std::size_t line);
+
+// The whole listing handed over: the names put in order of their sections
+// (a counting sort, stable, so each section's names stay in the order first
+// met), then each section's header and names.
+int handWhole(const char *text, std::size_t length, int flags, Look &look, Handler handler,
+              void *context, iniReadReport *report) {
+  const std::size_t groups = look.sections.count() + 1;
+  const std::size_t count = look.names.count();
+  auto *starts = static_cast<std::size_t *>(std::calloc(groups + 1, sizeof(std::size_t)));
+  auto *order = static_cast<std::size_t *>(std::calloc(count > 0 ? count : 1, sizeof(std::size_t)));
+  if (starts == nullptr || order == nullptr) {
+    std::free(starts);
+    std::free(order);
+    look.names.release();
+    look.sections.release();
+    return refuse(report, INI_FAULT_NO_MEMORY, ENOMEM);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    ++starts[look.names.at(i).group + 1];
+  }
+  for (std::size_t g = 0; g < groups; ++g) {
+    starts[g + 1] += starts[g];
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    order[starts[look.names.at(i).group]++] = i;
+  }
+  // Each start now stands at the next group's start.
+  std::size_t stopLine = 0;
+  bool handed = true;
+  std::size_t next = 0;
+  for (std::size_t g = 0; handed && g < groups; ++g) {
+    if (g == 0 && !look.emptyPresent) {
+      continue;
+    }
+    if (g > 0 || look.emptyHeader) {
+      handed = handFound(text, length, flags, g == 0 ? look.empty : look.sections.at(g - 1), false,
+                         handler, context, &stopLine);
+    }
+    for (next = g == 0 ? 0 : starts[g - 1]; handed && next < starts[g]; ++next) {
+      handed = handFound(text, length, flags, look.names.at(order[next]), true, handler, context,
+                         &stopLine);
+    }
+  }
+  std::free(starts);
+  std::free(order);
+  look.names.release();
+  look.sections.release();
+  return handed ? 1 : stopAt(report, stopLine);
+}
+
 int refuse(iniReadReport *report, int fault, int error) {
   iniReportFault(report, fault, 0);
   errno = error;
@@ -276,14 +385,15 @@ extern "C" int iniTextLookup(const char *text, size_t length, int flags, const c
                              const char *name, int (*handler)(const iniLine *line, void *context),
                              void *context, iniReadReport *report) {
   using namespace inistore::detail;
-  constexpr int kKnown =
-      INI_READ_COMMENTS | INI_READ_BARE_NAMES | INI_READ_CONTINUATIONS | INI_LOOKUP_EVERY;
+  constexpr int kKnown = INI_READ_COMMENTS | INI_READ_BARE_NAMES | INI_READ_CONTINUATIONS |
+                         INI_LOOKUP_EVERY | INI_LOOKUP_WHOLE;
   const bool every = (flags & INI_LOOKUP_EVERY) != 0;
+  const bool whole = (flags & INI_LOOKUP_WHOLE) != 0;
   if ((text == nullptr && length > 0) || (section == nullptr && name != nullptr) ||
-      (flags & ~kKnown) != 0 || (every && name == nullptr)) {
+      (flags & ~kKnown) != 0 || (every && name == nullptr) || (whole && section != nullptr)) {
     return refuse(report, INI_FAULT_INVALID, EINVAL);
   }
-  flags &= ~INI_LOOKUP_EVERY;
+  flags &= ~(INI_LOOKUP_EVERY | INI_LOOKUP_WHOLE);
   if (text == nullptr) {
     text = "";
   }
@@ -292,19 +402,27 @@ extern "C" int iniTextLookup(const char *text, size_t length, int flags, const c
       section != nullptr ? editTextOf(dialect, section, std::strlen(section)) : EditText{"", 0};
   const EditText nameText =
       name != nullptr ? editTextOf(dialect, name, std::strlen(name)) : EditText{"", 0};
-  const Listing listing = section == nullptr ? Listing::sections
-                          : name == nullptr  ? Listing::names
-                                             : Listing::none;
+  const Listing listing = whole                ? Listing::whole
+                          : section == nullptr ? Listing::sections
+                          : name == nullptr    ? Listing::names
+                                               : Listing::none;
   Look look{Occurrences(dialect, sectionText, nameText),
             listing,
             every,
             listing == Listing::sections,
             {},
             FoundSet(listing == Listing::sections ? dialect.sectionCase : dialect.nameCase),
-            false};
+            false,
+            FoundSet(dialect.sectionCase),
+            0,
+            false,
+            false,
+            {}};
+  look.present = look.present || whole;
   const int scanned = iniTextScan(text, length, flags, lookAt, &look, report);
   if (scanned == 0 || !look.present || handler == nullptr || listing == Listing::none) {
     look.names.release();
+    look.sections.release();
   }
   if (scanned == 0) {
     return look.noMemory ? refuse(report, INI_FAULT_NO_MEMORY, ENOMEM) : 0;
@@ -329,6 +447,9 @@ extern "C" int iniTextLookup(const char *text, size_t length, int flags, const c
     return handFound(text, length, flags, look.last, true, handler, context, &stopLine)
                ? 1
                : stopAt(report, stopLine);
+  }
+  if (listing == Listing::whole) {
+    return handWhole(text, length, flags, look, handler, context, report);
   }
   bool handed = true;
   for (std::size_t i = 0; handed && i < look.names.count(); ++i) {

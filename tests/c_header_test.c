@@ -145,6 +145,15 @@ static int editFromC(void) {
   edited = iniTextSectionSet(text, sizeof text - 1, 0, "client", &length, &report);
   CHECK(edited != NULL && strcmp(edited, "[server]\r\nhost = a\r\n\r\n[client]\r\n") == 0);
   free(edited);
+  {
+    const iniTextChange changes[2] = {{INI_CHANGE_SET, "server", "port", "1"},
+                                      {INI_CHANGE_REMOVE, "server", "absent", NULL}};
+    size_t missed = 0;
+    edited = iniTextEdit(text, sizeof text - 1, 0, changes, 2, &missed, &length, &report);
+    CHECK(edited != NULL && missed == 1 &&
+          strcmp(edited, "[server]\r\nhost = a\r\nport = 1\r\n") == 0);
+    free(edited);
+  }
   return 0;
 }
 

@@ -110,6 +110,14 @@ INSTANTIATE_TEST_SUITE_P(
         Lookup{"SectionsOnceAsFirstSpelt", "a=1\n[s]\n[t]\n[]\nb=2\n[S] ; again\n", nullptr,
                nullptr, kAll, "2 [s]\n3 [t]\n4 []\n"},
         Lookup{"SectionsOfAnEmptyText", "", nullptr, nullptr, kAll, ""},
+        Lookup{"WholeEmptyNameFirstThenEachSectionWithItsNames",
+               "a=1\n[s]\nk=1\n  more\n[t]\n[]\nb=2\n[S]\nK = 3\nj=0\n", nullptr, nullptr,
+               kAll | INI_LOOKUP_WHOLE, "6 []\n1 /a=1\n7 /b=2\n2 [s]\n9 S/k=3\n10 S/j=0\n5 [t]\n"},
+        Lookup{"WholeWithoutLinesBeforeTheFirstHeader", "# c\n[s]\nk=1\n  more\n[u]\n", nullptr,
+               nullptr, kAll | INI_LOOKUP_WHOLE, "2 [s]\n3 s/k=1\n4 +more\n5 [u]\n"},
+        Lookup{"WholeNamesBeforeTheFirstHeaderOnly", "a=1\n", nullptr, nullptr,
+               kAll | INI_LOOKUP_WHOLE, "1 /a=1\n"},
+        Lookup{"WholeOfAnEmptyText", "", nullptr, nullptr, kAll | INI_LOOKUP_WHOLE, ""},
         Lookup{"CrLfLines", "[s]\r\nk = 1\r\n  more\r\n", "s", "k", kAll, "2 s/k=1\n3 +more\n"}),
     [](const auto &info) { return std::string(info.param.label); });
 
@@ -304,6 +312,38 @@ TEST(TextCheckAgreement, EditsAndFormatterRefuseWhatTheCheckRefuses) {
         std::free(edited);
       }
     }
+  }
+}
+
+// The whole listing: only without a section; the heap running out gives
+// ENOMEM and keeps nothing.
+TEST(TextLookupWhole, RefusalsAndTheHeapRunningOut) {
+  std::string text = "a=0\n";
+  for (int i = 0; i < 100; ++i) {
+    text += "[s" + std::to_string(i % 40) + "]\nk" + std::to_string(i) + "=1\n";
+  }
+  errno = 0;
+  EXPECT_EQ(iniTextLookup(text.data(), text.size(), kAll | INI_LOOKUP_WHOLE, "s1", nullptr, nullptr,
+                          nullptr, nullptr),
+            0);
+  EXPECT_EQ(errno, EINVAL);
+  std::string handed;
+  ASSERT_EQ(iniTextLookup(text.data(), text.size(), kAll | INI_LOOKUP_WHOLE, nullptr, nullptr,
+                          render, &handed, nullptr),
+            1);
+  for (std::size_t after = 0; after < 6; ++after) {
+    alloc_hook::reset();
+    alloc_hook::failAfter(after);
+    iniReadReport report{};
+    std::string partial;
+    errno = 0;
+    EXPECT_EQ(iniTextLookup(text.data(), text.size(), kAll | INI_LOOKUP_WHOLE, nullptr, nullptr,
+                            render, &partial, &report),
+              0);
+    EXPECT_EQ(errno, ENOMEM);
+    EXPECT_EQ(report.fault, INI_FAULT_NO_MEMORY);
+    alloc_hook::cancelFailure();
+    EXPECT_EQ(alloc_hook::live(), 0);
   }
 }
 
