@@ -120,6 +120,7 @@ inline const std::vector<DecodeCase> &decodeCases() {
        "php",
        "[s]\nbare\nx = 1\n",
        {{"s", "bare", nullptr}, {"s", "x", "1"}}},
+      {"PhpIndentedNameIsAName", "php", "[s]\n  a = 1\n", {{"s", "a", "1"}}},
       {"PhpByteOrderMarkAndCrLf", "php", "\xEF\xBB\xBF[s]\r\na = 1\r\n", {{"s", "a", "1"}}},
 
       // samba: testparm, with parametric names (x:...) that it keeps as given.
@@ -163,7 +164,10 @@ inline const std::vector<DecodeCase> &decodeCases() {
         {"s", "q", " lead"},
         {"s", "v", "$x"},
         {"s", "w", "a\\bnc"}}},
-      {"OpensslBackslashContinues", "openssl", "[s]\ne = x\\\n y\n", {{"s", "e", "x y"}}},
+      {"OpensslBackslashContinues",
+       "openssl",
+       "[s]\ne = x\\\n y\nf = x \\\\\ng = 1\n",
+       {{"s", "e", "x y"}, {"s", "f", "x \\"}, {"s", "g", "1"}}},
       {"OpensslVariables",
        "openssl",
        "a = 1\nb = x\n[s]\nf = $a-$b\ng = ${a}y\nh = $default::b\nq = \"$a\"\n",

@@ -13,6 +13,7 @@
 
 #include "owner_cases.h"
 #include "owner_reader.h"
+#include "owner_texts.h"
 
 namespace {
 
@@ -134,3 +135,33 @@ INSTANTIATE_TEST_SUITE_P(Profiles, OwnerRefusedEdit, testing::ValuesIn(owner_cas
                          editName);
 
 }  // namespace
+
+// The texts the differential tests make are texts the owner reads: a
+// generator that made texts the owner refuses would test nothing.
+class OwnerGenerated : public testing::TestWithParam<const char *> {};
+
+TEST_P(OwnerGenerated, OwnerReadsEveryGeneratedText) {
+  const std::string profile = GetParam();
+  std::string missing;
+  const auto command = owner_cases::ownerCommand(profile, &missing);
+  if (command.empty()) {
+    GTEST_SKIP() << "the owner of " << profile << " is not installed: " << missing;
+  }
+  std::mt19937 rng(20);
+  std::size_t read = 0;
+  for (int round = 0; round < 40; ++round) {
+    const owner_cases::GeneratedText made = owner_cases::generateText(profile, rng);
+    std::vector<Query> queries(made.names.begin(), made.names.end());
+    OwnerFile file(profile);
+    const Reading reading = owner_cases::ownerRead(command, file.write(made.text), queries);
+    ASSERT_EQ(reading.outcome, Reading::read) << reading.message << "\ntext:\n" << made.text;
+    read += reading.values.size();
+  }
+  EXPECT_GT(read, 40U) << "the owner read almost none of the names";
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, OwnerGenerated,
+                         testing::Values("mysql", "php", "samba", "openssl", "desktop"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                           return std::string(info.param);
+                         });
