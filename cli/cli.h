@@ -62,6 +62,18 @@ int editReplace(const editFile *file, const char *text, size_t length);
  * is let go. */
 void editClose(editFile *file);
 
+/* dialect.c: the profile of --dialect NAME ("auto" or a profile's name;
+ * 0 for a name that is no profile), the flags get, check, set and del read
+ * path with (COMMAND_READ and the profile, by default the one
+ * iniDialectGuess() picks), that profile's name, and the dialect command,
+ * which prints the name of the profile auto picks for path. */
+int chooseDialect(const char *name);
+/* The paragraph of --help on --dialect. */
+extern const char dialectUsage[];
+int commandFlags(const char *path);
+const char *commandDialectName(const char *path);
+int dialectCommand(const char *path);
+
 /* get_command.c: section and name NULL for the listings; all prints every
  * value of name. */
 int getCommand(const char *path, char *section, char *name, int all);

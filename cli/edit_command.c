@@ -28,26 +28,51 @@ static const char *unfitReason(int part, int reason) {
   }
 }
 
-static int check(int part, const char *text) {
-  return iniTextCheck(part, text, strlen(text), COMMAND_READ);
+/* Says why a text cannot be written, naming the file's profile. */
+static void unfit(const char *path, int part, int reason) {
+  const char *name = commandDialectName(path);
+  if (part == INI_PART_VALUE && reason == INI_CHECK_SPACE) {
+    fprintf(stderr,
+            "inistore: %s: VALUE cannot begin or end with white space: the %s dialect has no way "
+            "to write it, its readers trim it away\n",
+            path, name);
+  } else if (part == INI_PART_VALUE && reason != INI_CHECK_LINE_END) {
+    fprintf(stderr, "inistore: %s: VALUE has no spelling in the %s dialect (%s)\n", path, name,
+            reason == INI_CHECK_COMMENT_START ? "a line of it would begin a comment"
+                                              : "its readers would read it otherwise");
+  } else if (strcmp(name, "plain") != 0 &&
+             (reason == INI_CHECK_RESERVED || reason == INI_CHECK_SEPARATOR)) {
+    fprintf(stderr, "inistore: %s: %s cannot be written as it is in the %s dialect\n", path,
+            part == INI_PART_SECTION ? "SECTION" : "NAME", name);
+  } else {
+    fileError(path, unfitReason(part, reason));
+  }
+}
+
+static int check(const char *path, int part, const char *text) {
+  return iniTextCheck(part, text, strlen(text), commandFlags(path));
 }
 
 /* Refuses texts that the file could not hold as given, as the library
  * judges them: the reader would take them for something else. A line feed
  * in any of them is named first. iniTextSet() refuses the same. */
 static int writable(const char *path, const char *section, const char *name, const char *value) {
-  const int reasons[3] = {check(INI_PART_SECTION, section), check(INI_PART_NAME, name),
-                          check(INI_PART_VALUE, value)};
+  const int reasons[3] = {check(path, INI_PART_SECTION, section), check(path, INI_PART_NAME, name),
+                          check(path, INI_PART_VALUE, value)};
   int part;
+  if (*name == '\0') {
+    fileError(path, "NAME cannot be empty");
+    return 0;
+  }
   for (part = 0; part < 3; ++part) {
     if (reasons[part] == INI_CHECK_LINE_END) {
-      fileError(path, unfitReason(part, reasons[part]));
+      unfit(path, part, reasons[part]);
       return 0;
     }
   }
   for (part = 0; part < 3; ++part) {
     if (reasons[part] != INI_CHECK_FITS) {
-      fileError(path, unfitReason(part, reasons[part]));
+      unfit(path, part, reasons[part]);
       return 0;
     }
   }
@@ -71,13 +96,13 @@ static char *editedText(const char *path, const char *text, size_t length, const
   char *edited = NULL;
   int error;
   if (change->value != NULL) {
-    edited = iniTextSet(text, length, COMMAND_READ, change->section, change->name, change->value,
-                        newLength, &report);
+    edited = iniTextSet(text, length, commandFlags(path), change->section, change->name,
+                        change->value, newLength, &report);
   } else if (!change->absent) {
-    edited = iniTextRemove(text, length, COMMAND_READ, change->section, change->name, newLength,
-                           &report);
-  } else if (iniTextLookup(text, length, COMMAND_READ, change->section, change->name, NULL, NULL,
-                           &report)) {
+    edited = iniTextRemove(text, length, commandFlags(path), change->section, change->name,
+                           newLength, &report);
+  } else if (iniTextLookup(text, length, commandFlags(path), change->section, change->name, NULL,
+                           NULL, &report)) {
     errno = EINVAL; /* found what no line can hold: never met */
   }
   error = errno;
@@ -124,7 +149,6 @@ int setCommand(const char *path, char *section, char *name, char *value, long wa
   edit change;
   iniAllTrim(section);
   iniAllTrim(name);
-  iniAllTrim(value);
   if (!writable(path, section, name, value)) {
     return STATUS_TROUBLE;
   }
@@ -141,10 +165,10 @@ int setCommand(const char *path, char *section, char *name, char *value, long wa
 int delCommand(const char *path, char *section, char *name, long waitSeconds) {
   edit change;
   iniAllTrim(section);
-  change.absent = check(INI_PART_SECTION, section) != INI_CHECK_FITS;
+  change.absent = check(path, INI_PART_SECTION, section) != INI_CHECK_FITS;
   if (name != NULL) {
     iniAllTrim(name);
-    change.absent |= check(INI_PART_NAME, name) != INI_CHECK_FITS;
+    change.absent |= check(path, INI_PART_NAME, name) != INI_CHECK_FITS;
   }
   change.section = section;
   change.name = name;

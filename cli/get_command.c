@@ -3,6 +3,7 @@
  * occurrence readers take and lists the names, and this file prints them. */
 #include <errno.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "cli.h"
@@ -14,7 +15,27 @@
 typedef struct printer {
   int names; /* a listing of names */
   int begun; /* a value is being printed */
+  int flags; /* the flags the file is read with */
 } printer;
+
+/* Prints the line's part of a value as the file's owner reads it. */
+static void printDecoded(const iniLine *line, int flags) {
+  char small[512];
+  char *buffer = small;
+  const size_t length = iniLineDecode(line, flags, small, sizeof small);
+  if (length > sizeof small) {
+    buffer = malloc(length);
+    if (buffer == NULL) {
+      fwrite(line->value, 1, line->valueLength, stdout);
+      return;
+    }
+    iniLineDecode(line, flags, buffer, length);
+  }
+  fwrite(buffer, 1, length, stdout);
+  if (buffer != small) {
+    free(buffer);
+  }
+}
 
 static int printLine(const iniLine *line, void *context) {
   printer *print = context;
@@ -25,14 +46,18 @@ static int printLine(const iniLine *line, void *context) {
     }
     return 1;
   }
+  if (line->kind == INI_LINE_CONTINUATION) {
+    printDecoded(line, print->flags);
+    return 1;
+  }
   if (print->begun) {
     putchar('\n');
   }
-  if (line->kind != INI_LINE_CONTINUATION && print->names) {
+  if (print->names) {
     fwrite(line->name, 1, line->nameLength, stdout);
     putchar('=');
   }
-  fwrite(line->value, 1, line->valueLength, stdout);
+  printDecoded(line, print->flags);
   print->begun = 1;
   return 1;
 }
@@ -52,15 +77,16 @@ static int failure(const char *path, const iniReadReport *report, int error) {
 
 int getCommand(const char *path, char *section, char *name, int all) {
   iniReadReport report = {0, INI_FAULT_NONE, 0, 0};
-  printer print = {0, 0};
+  printer print = {0, 0, 0};
   fileText file;
   int status = STATUS_DONE;
   print.names = section != NULL && name == NULL;
+  print.flags = commandFlags(path);
   if (!readText(&file, path)) {
     return STATUS_TROUBLE;
   }
-  if (!iniTextLookup(file.text, file.length, COMMAND_READ | (all ? INI_LOOKUP_EVERY : 0), section,
-                     name, printLine, &print, &report)) {
+  if (!iniTextLookup(file.text, file.length, commandFlags(path) | (all ? INI_LOOKUP_EVERY : 0),
+                     section, name, printLine, &print, &report)) {
     status = failure(path, &report, errno);
   }
   if (print.begun) {
@@ -77,7 +103,7 @@ int checkCommand(const char *path) {
   if (!readText(&file, path)) {
     return STATUS_TROUBLE;
   }
-  if (!iniTextScan(file.text, file.length, COMMAND_READ, NULL, NULL, &report)) {
+  if (!iniTextScan(file.text, file.length, commandFlags(path), NULL, NULL, &report)) {
     status = failure(path, &report, errno);
   }
   releaseText(&file);

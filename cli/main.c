@@ -1,11 +1,12 @@
 /* inistore: reads, edits and prints INI files from the shell.
  *
- *   inistore [--wait SECONDS] get FILE [SECTION [NAME]]
- *   inistore [--wait SECONDS] get --all FILE SECTION NAME
- *   inistore [--wait SECONDS] set FILE SECTION NAME VALUE
- *   inistore [--wait SECONDS] del FILE SECTION [NAME]
- *   inistore check FILE
+ *   inistore [--wait SECONDS] [--dialect NAME] get FILE [SECTION [NAME]]
+ *   inistore [--wait SECONDS] [--dialect NAME] get --all FILE SECTION NAME
+ *   inistore [--wait SECONDS] [--dialect NAME] set FILE SECTION NAME VALUE
+ *   inistore [--wait SECONDS] [--dialect NAME] del FILE SECTION [NAME]
+ *   inistore [--dialect NAME] check FILE
  *   inistore format FILE
+ *   inistore dialect FILE
  *   inistore --help | --version
  *
  * Exit status: 0 done, 1 the section or property asked for is absent, 2 a
@@ -30,6 +31,8 @@ static const char usage[] =
     "       inistore [--wait SECONDS] del FILE SECTION [NAME]\n"
     "       inistore check FILE\n"
     "       inistore format FILE\n"
+    "       inistore dialect FILE\n"
+    "       (--dialect NAME may stand before any command but format)\n"
     "       inistore --help | --version\n"
     "\n"
     "  get     print the value of NAME in SECTION that readers take: the last\n"
@@ -45,6 +48,7 @@ static const char usage[] =
     "  del     remove every NAME in SECTION, or without NAME the whole section,\n"
     "          with the comments directly above its header\n"
     "  check   read FILE as get, set and del read it and report its first fault\n"
+    "  dialect print the dialect that --dialect auto picks for FILE\n"
     "  format  print FILE as the library's store writes it: one blank line\n"
     "          between sections, no spaces around '=', no continuation lines\n"
     "          (texts longer than 1000 characters are cut, with a warning)\n"
@@ -79,7 +83,7 @@ static const char usage[] =
     "or another edit that did not finish in time.\n";
 
 static int usageError(const char *reason) {
-  fprintf(stderr, "inistore: %s\n%s", reason, usage);
+  fprintf(stderr, "inistore: %s\n%s%s", reason, usage, dialectUsage);
   return STATUS_TROUBLE;
 }
 
@@ -101,12 +105,29 @@ static long waitSeconds(const char *text) {
   return seconds;
 }
 
+/* --dialect NAME before the command: 1, or 0 after a message. */
+static int dialectOption(const char *name) {
+  if (name == NULL || !chooseDialect(name)) {
+    usageError("--dialect takes auto, plain, git, python or systemd");
+    return 0;
+  }
+  return 1;
+}
+
 static int run(int argc, char **argv) {
   const char *command;
   long wait = DEFAULT_WAIT;
-  if (argc >= 2 && strcmp(argv[1], "--wait") == 0) {
-    if (argc < 3 || (wait = waitSeconds(argv[2])) < 0) {
-      return usageError("--wait takes a whole number of seconds");
+  for (;;) {
+    if (argc >= 2 && strcmp(argv[1], "--wait") == 0) {
+      if (argc < 3 || (wait = waitSeconds(argv[2])) < 0) {
+        return usageError("--wait takes a whole number of seconds");
+      }
+    } else if (argc >= 2 && strcmp(argv[1], "--dialect") == 0) {
+      if (!dialectOption(argc >= 3 ? argv[2] : NULL)) {
+        return STATUS_TROUBLE;
+      }
+    } else {
+      break;
     }
     argc -= 2;
     argv += 2;
@@ -117,6 +138,7 @@ static int run(int argc, char **argv) {
   command = argv[1];
   if (strcmp(command, "--help") == 0 || strcmp(command, "-h") == 0) {
     fputs(usage, stdout);
+    fputs(dialectUsage, stdout);
     return STATUS_DONE;
   }
   if (strcmp(command, "--version") == 0) {
@@ -144,13 +166,19 @@ static int run(int argc, char **argv) {
     }
     return delCommand(argv[2], argv[3], argc == 5 ? argv[4] : NULL, wait);
   }
+  if (strcmp(command, "dialect") == 0) {
+    if (argc != 3) {
+      return usageError("dialect takes FILE");
+    }
+    return dialectCommand(argv[2]);
+  }
   if (strcmp(command, "check") == 0 || strcmp(command, "format") == 0) {
     if (argc != 3) {
       return usageError(command[0] == 'c' ? "check takes FILE" : "format takes FILE");
     }
     return command[0] == 'c' ? checkCommand(argv[2]) : formatCommand(argv[2]);
   }
-  fprintf(stderr, "inistore: unknown command '%s'\n%s", command, usage);
+  fprintf(stderr, "inistore: unknown command '%s'\n%s%s", command, usage, dialectUsage);
   return STATUS_TROUBLE;
 }
 

@@ -8,9 +8,11 @@
 // row cannot say gets a small hook in the lexer, keyed by a field of its row,
 // never a parser of its own.
 //
-// Today there is one dialect, `plain` (docs/format.md), with the variants
-// that the flags INI_READ_BARE_NAMES and INI_READ_CONTINUATIONS select:
-// dialectOf(flags) gives the row a read with those flags uses.
+// The dialect `plain` (docs/format.md) has the variants that the flags
+// INI_READ_BARE_NAMES and INI_READ_CONTINUATIONS select; each profile of an
+// owner's dialect (git, python, systemd, ...) is a row of its own, named by
+// the INI_DIALECT_ bits of the flags. dialectOf(flags) gives the row a read
+// with those flags uses.
 
 #include <cstddef>
 
@@ -55,18 +57,16 @@ enum class Continuation {
   deeper,     // a non-blank line indented deeper than the property line, with
               // no blank, comment or header line between (Python's
               // configparser, tox.ini); the parts are joined by LF
-  backslash,  // an unescaped `escape` ending the line (git, systemd, PHP): not
-              // yet read by the lexer
+  backslash,  // an unescaped `escape` ending the line (git, systemd, PHP): the
+              // next line goes on with the value
 };
 
 // Where a comment may begin inside a value (and a header's trailer).
 enum class InlineComment {
   none,        // nowhere: `;` and `#` in a value are part of it
   afterSpace,  // at a byte of inlineCommentStart that follows white space
-               // (configparser's inline_comment_prefixes, systemd does none):
-               // not yet read by the lexer
-  anywhere,    // at any byte of inlineCommentStart outside quotes (git, PHP):
-               // not yet read by the lexer
+               // (configparser's inline_comment_prefixes, systemd does none)
+  anywhere,    // at any byte of inlineCommentStart outside quotes (git, PHP)
 };
 
 // How two names (section names, names) of the dialect are the same name.
@@ -75,6 +75,8 @@ enum class NameCase {
   ascii,           // A-Z match a-z; every other byte, 0x80-0xFF included, exactly
   asciiDashIsLow,  // as ascii, and `-` matches `_` (MySQL option names): not
                    // yet compared by sameName()
+  gitSection,      // as ascii up to the first `"`, byte for byte from there: git's
+                   // `[remote "Origin"]` folds the section, keeps the subsection
 };
 
 // What a text's first bytes may be besides its first line.
@@ -88,8 +90,9 @@ enum class ByteOrderMark {
 // the line to read back as that part, and so what a writer must refuse. Every
 // part is trimmed of `space` at both ends, so none can begin or end with it.
 struct PartRule {
-  ByteSet never;     // bytes it cannot hold anywhere
-  ByteSet notFirst;  // bytes it cannot begin with
+  ByteSet never;                  // bytes it cannot hold anywhere
+  ByteSet notFirst;               // bytes it cannot begin with
+  ByteSet notLast{{0, 0, 0, 0}};  // bytes it cannot end with (systemd's `\\`)
 };
 
 // One dialect. Bytes, not characters: nothing is decoded.
@@ -154,6 +157,28 @@ struct Dialect {
   PartRule sectionPart;
   PartRule namePart;
   PartRule valuePart;
+
+  // The rules of the owners' dialects; plain has none of them.
+  //
+  // Continued values: whether comment lines inside one are skipped rather
+  // than ending it (configparser; systemd after a backslash), whether blank
+  // lines inside a deeper one are empty parts of it (configparser), whether a
+  // deeper line that begins with `sectionOpen` continues it (configparser),
+  // and the byte that joins its parts ('\0': none, the parts run on: git).
+  bool continuedThroughComments = false;
+  bool continuedThroughBlanks = false;
+  bool continuedHeaders = false;
+  char join = '\n';
+  // Escapes: pairs of bytes, the letter after `escape` and the byte it reads
+  // as ("n\n" for git's `\n`); `escape` followed by another letter is
+  // INI_FAULT_BAD_ESCAPE. nullptr: `escape` only continues a line and is
+  // otherwise kept as it stands (systemd).
+  const char *escapeCodes = nullptr;
+  // Each unquoted white-space byte inside a value reads as one space (git).
+  bool spaceAsSpace = false;
+  // Whether a value is taken whole by the edits (quoted or refused), never
+  // trimmed: every profile; plain trims it as the insert routines do.
+  bool valueWhole = false;
 };
 
 // ASCII white space, the set iniAllTrim() removes: \t \n \v \f \r and space.
@@ -189,11 +214,97 @@ constexpr Dialect plain = {
     {kLineBytes, kNoBytes},
 };
 
-// The row a read or a scan with these INI_READ_ flags uses: `plain`, taking
-// bare names with INI_READ_BARE_NAMES and continuation lines with
-// INI_READ_CONTINUATIONS. INI_READ_COMMENTS changes no line, only what the
-// store keeps.
+// The bytes of a set's complement.
+constexpr ByteSet allBut(ByteSet set) {
+  return {{~set.word[0], ~set.word[1], ~set.word[2], ~set.word[3]}};
+}
+
+constexpr ByteSet kDigits = bytesOf("0123456789");
+constexpr ByteSet kLetters = bytesOf("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+
+// git config (git-config(1), "CONFIGURATION FILE"): `#` and `;` comments, also
+// after a value outside quotes; `"` quotes, `\` escapes (\n \t \b \\ \"),
+// a trailing `\` continues the line and the parts run on; a name without `=`
+// is a boolean; names and sections fold ASCII case, subsections keep theirs;
+// names are letters, digits and `-`, beginning with a letter.
+constexpr Dialect git = [] {
+  Dialect row = plain;
+  row.label = "git";
+  row.bareNames = true;
+  row.continuation = Continuation::backslash;
+  row.inlineComment = InlineComment::anywhere;
+  row.inlineCommentStart = bytesOf(";#");
+  row.quotes = bytesOf("\"");
+  row.escape = '\\';
+  row.escapeCodes = "n\nt\tb\b\\\\\"\"";
+  row.spaceAsSpace = true;
+  row.sectionCase = NameCase::gitSection;
+  row.namePart = {allBut(unite(unite(kLetters, kDigits), bytesOf("-"))),
+                  unite(kDigits, bytesOf("-")), kNoBytes};
+  row.valuePart = {ByteSet{{1, 0, 0, 0}}, kNoBytes, kNoBytes};
+  row.join = '\0';
+  row.valueWhole = true;
+  return row;
+}();
+
+// Python's configparser.ConfigParser(interpolation=None, strict=False): `=`
+// and `:` separate (the first of them), `#` and `;` begin comment lines only;
+// a deeper line continues the value, also past blank lines (empty parts) and
+// comment lines (skipped), and a deeper `[` line is a part too; the parts are
+// joined by LF. Names fold case, section names do not. A value has no quotes
+// and no escapes: white space at its ends has no spelling; a LF is written
+// as a continuation line.
+constexpr Dialect python = [] {
+  Dialect row = plain;
+  row.label = "python";
+  row.separator = bytesOf("=:");
+  row.headerNote = false;
+  row.continuation = Continuation::deeper;
+  row.continuedThroughComments = true;
+  row.continuedThroughBlanks = true;
+  row.continuedHeaders = true;
+  row.sectionCase = NameCase::sensitive;
+  row.namePart = {unite(kLineBytes, bytesOf("=:")), bytesOf("[;#")};
+  row.valueWhole = true;
+  return row;
+}();
+
+// systemd unit files (systemd.syntax(7)): `#` and `;` comment lines, `=`
+// separates, a trailing `\` continues the line, the comment lines after it
+// are skipped and the parts are joined by a space; no inline comments;
+// quotes and escapes belong to each setting, not to the file, and are kept
+// as they stand. Sections and names keep their case.
+constexpr Dialect systemd = [] {
+  Dialect row = plain;
+  row.label = "systemd";
+  row.continuation = Continuation::backslash;
+  row.continuedThroughComments = true;
+  row.escape = '\\';
+  row.join = ' ';
+  row.nameCase = NameCase::sensitive;
+  row.sectionCase = NameCase::sensitive;
+  row.valuePart = {kLineBytes, kNoBytes, bytesOf("\\")};
+  row.valueWhole = true;
+  return row;
+}();
+
+// The row a read or a scan with these flags uses: the profile that the
+// INI_DIALECT_ bits name, or, for INI_DIALECT_PLAIN, `plain` taking bare
+// names with INI_READ_BARE_NAMES and continuation lines with
+// INI_READ_CONTINUATIONS. A profile fixes its own bare names and
+// continuations. INI_READ_COMMENTS changes no line, only what the store
+// keeps.
 constexpr Dialect dialectOf(int flags) {
+  switch (flags & INI_DIALECT_MASK) {
+    case INI_DIALECT_GIT:
+      return git;
+    case INI_DIALECT_PYTHON:
+      return python;
+    case INI_DIALECT_SYSTEMD:
+      return systemd;
+    default:
+      break;
+  }
   Dialect dialect = plain;
   dialect.bareNames = (flags & INI_READ_BARE_NAMES) != 0;
   dialect.continuation =
@@ -201,16 +312,30 @@ constexpr Dialect dialectOf(int flags) {
   return dialect;
 }
 
+// Whether the flags name a profile that has a row: INI_DIALECT_PLAIN and the
+// profiles above. Another value of the INI_DIALECT_ bits is refused.
+constexpr bool profileKnown(int flags) {
+  const int profile = flags & INI_DIALECT_MASK;
+  return profile == INI_DIALECT_PLAIN || profile == INI_DIALECT_GIT ||
+         profile == INI_DIALECT_PYTHON || profile == INI_DIALECT_SYSTEMD;
+}
+
 // Whether the lexer reads every rule the row sets: a row that needs a rule
 // not yet read is refused where it is built (static_assert), not misread.
 constexpr bool lexerReads(const Dialect &dialect) {
-  return dialect.continuation != Continuation::backslash &&
-         dialect.inlineComment == InlineComment::none && dialect.escape == '\0' &&
-         dialect.nameCase != NameCase::asciiDashIsLow &&
+  return dialect.nameCase != NameCase::asciiDashIsLow &&
          dialect.sectionCase != NameCase::asciiDashIsLow;
 }
 
-static_assert(lexerReads(plain), "plain is read whole by the lexer");
+// Whether the row reads anything inside a value: the lexer then walks it.
+constexpr bool readsValues(const Dialect &dialect) {
+  return dialect.continuation == Continuation::backslash ||
+         dialect.inlineComment != InlineComment::none || dialect.escape != '\0' ||
+         dialect.quotes.word[0] != 0 || dialect.quotes.word[1] != 0;
+}
+
+static_assert(lexerReads(plain) && lexerReads(git) && lexerReads(python) && lexerReads(systemd),
+              "the rows are read whole by the lexer");
 
 // The rows dialectOf() gives, one for each of the flags' variants of plain.
 constexpr Dialect plainBareNames = dialectOf(INI_READ_BARE_NAMES);
@@ -238,6 +363,9 @@ constexpr bool sameName(NameCase rule, const char *a, std::size_t aLength, const
     if (foldName(rule, a[i]) != foldName(rule, b[i])) {
       return false;
     }
+    if (rule == NameCase::gitSection && a[i] == '"') {
+      rule = NameCase::sensitive;
+    }
   }
   return true;
 }
@@ -251,7 +379,7 @@ constexpr bool sameName(NameCase rule, const char *a, std::size_t aLength, const
 constexpr bool partFits(const Dialect &dialect, const PartRule &rule, const char *text,
                         std::size_t length) {
   if (length > 0 && (dialect.space.has(text[0]) || dialect.space.has(text[length - 1]) ||
-                     rule.notFirst.has(text[0]))) {
+                     rule.notFirst.has(text[0]) || rule.notLast.has(text[length - 1]))) {
     return false;
   }
   for (std::size_t i = 0; i < length; ++i) {

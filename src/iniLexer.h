@@ -29,6 +29,14 @@ struct Lexer {
   std::size_t openIndent;
   const char *openName;
   std::size_t openNameLength;
+  // A value that a `\\` continues (Continuation::backslash): open from the
+  // line that ends with it to the next line that does not; whether that line
+  // ended inside quotes and whether the value has no byte yet. For a deeper
+  // continuation that goes on past blank lines, the blank lines since its
+  // last part.
+  bool quoted;
+  bool openEmpty;
+  std::size_t blanks;
 };
 
 inline void lexerBegin(Lexer *lexer) {
@@ -37,6 +45,9 @@ inline void lexerBegin(Lexer *lexer) {
   lexer->openIndent = 0;
   lexer->openName = nullptr;
   lexer->openNameLength = 0;
+  lexer->quoted = false;
+  lexer->openEmpty = false;
+  lexer->blanks = 0;
 }
 
 // The bytes that end or break a line: its line end and the fault byte.
@@ -57,6 +68,16 @@ struct Row {
 // layer's readers call the lexer through this one switch.
 template <class F>
 decltype(auto) withRowOf(int flags, F &&f) {
+  switch (flags & INI_DIALECT_MASK) {
+    case INI_DIALECT_GIT:
+      return f(Row<git>{});
+    case INI_DIALECT_PYTHON:
+      return f(Row<python>{});
+    case INI_DIALECT_SYSTEMD:
+      return f(Row<systemd>{});
+    default:
+      break;
+  }
   switch (flags & (INI_READ_BARE_NAMES | INI_READ_CONTINUATIONS)) {
     case INI_READ_BARE_NAMES:
       return f(Row<plainBareNames>{});
@@ -171,6 +192,71 @@ inline int lexProperty(iniLine *line, const char *textEnd, const char *mark, con
   return INI_FAULT_NONE;
 }
 
+// The value of a row that reads inside values (readsValues()): walks
+// [from, end), the rest of the trimmed line, with the quotes open as
+// `quoted` says, and sets the line's value (as written, up to its inline
+// comment or its continuing `escape`) and comment. Sets lexer->open when the
+// line ends with an unescaped `escape` and the row continues so, with the
+// quotes' state then. Result: INI_FAULT_NONE or the fault of the value.
+template <const Dialect &dialect>
+inline int lexValue(Lexer *lexer, iniLine *line, const char *from, const char *end, bool quoted) {
+  constexpr bool backslash = dialect.continuation == Continuation::backslash;
+  const char *at = from;
+  const char *comment = nullptr;
+  bool continued = false;
+  while (at < end) {
+    const char c = *at;
+    if (dialect.escape != '\0' && c == dialect.escape) {
+      if (at + 1 == end) {
+        if (backslash) {
+          continued = true;
+          break;
+        }
+      } else if (dialect.escapeCodes != nullptr) {
+        bool known = false;
+        for (const char *code = dialect.escapeCodes; *code != '\0'; code += 2) {
+          known = known || *code == at[1];
+        }
+        if (!known) {
+          return INI_FAULT_BAD_ESCAPE;
+        }
+        at += 2;
+        continue;
+      }
+    } else if (dialect.quotes.has(c)) {
+      quoted = !quoted;
+    } else if (dialect.inlineComment != InlineComment::none && !quoted &&
+               dialect.inlineCommentStart.has(c) &&
+               (dialect.inlineComment == InlineComment::anywhere ||
+                (at > line->text && dialect.space.has(at[-1])))) {
+      comment = at;
+      break;
+    }
+    ++at;
+  }
+  if (quoted && !continued) {
+    return INI_FAULT_OPEN_QUOTE;
+  }
+  const char *valueEnd = continued ? at : comment != nullptr ? comment : end;
+  if (!continued) {
+    while (valueEnd > from && dialect.space.has(valueEnd[-1])) {
+      --valueEnd;
+    }
+  }
+  line->value = from;
+  line->valueLength = static_cast<std::size_t>(valueEnd - from);
+  if (comment != nullptr) {
+    line->comment = comment;
+    line->commentLength = static_cast<std::size_t>(end - comment);
+  }
+  if (backslash) {
+    lexer->open = continued;
+    lexer->quoted = quoted;
+    lexer->openEmpty = lexer->openEmpty && valueEnd == from;
+  }
+  return INI_FAULT_NONE;
+}
+
 // Lexes, by the row `dialect`, the line that begins at `at` in [at, end); `last` says that end is
 // the text's end (else more text may follow). Fills every field of *line but
 // the three of the section it stands in (section, sectionLength,
@@ -222,17 +308,52 @@ inline const char *lexLine(Lexer *lexer, const char *at, const char *end, bool l
   line->textLength = static_cast<std::size_t>(textEnd - first);
   line->note = textEnd;
   line->noteLength = 0;
+  line->comment = textEnd;
+  line->commentLength = 0;
+  line->joined = 0;
+  line->quoted = 0;
   // Only a row with continuation lines keeps their state.
   constexpr bool continued = dialect.continuation == Continuation::deeper;
+  constexpr bool backslash = dialect.continuation == Continuation::backslash;
   int kind = INI_FAULT_NONE;
-  if (first == textEnd) {
+  if (backslash && lexer->open) {
+    // The line goes on with the value a `\` continued.
+    if (first == textEnd) {
+      line->kind = INI_LINE_BLANK;
+      lexNoParts(line, textEnd);
+      lexer->open = false;
+    } else if (dialect.continuedThroughComments && dialect.commentStart.has(*first)) {
+      line->kind = INI_LINE_COMMENT;
+      lexNoParts(line, textEnd);
+    } else {
+      line->kind = INI_LINE_CONTINUATION;
+      line->name = lexer->openName;
+      line->nameLength = lexer->openNameLength;
+      line->separator = lexer->openName + lexer->openNameLength;
+      line->separatorLength = 0;
+      line->joined = dialect.join != '\0' ? 1 : 0;
+      line->quoted = lexer->quoted ? 1 : 0;
+      // git counts the white space that begins the line, once the value has
+      // a byte; systemd does not.
+      const char *from = dialect.spaceAsSpace && !lexer->openEmpty ? at : first;
+      kind = lexValue<dialect>(lexer, line, from, textEnd, lexer->quoted);
+      if (kind == INI_FAULT_NONE && line->valueLength == 0 && lexer->open) {
+        line->value = from;
+      }
+    }
+  } else if (first == textEnd) {
     line->kind = INI_LINE_BLANK;
     lexNoParts(line, textEnd);
     if (continued) {
-      lexer->open = false;
+      if (dialect.continuedThroughBlanks && lexer->open) {
+        ++lexer->blanks;
+      } else {
+        lexer->open = false;
+      }
     }
   } else if (continued && lexer->open && line->indentLength > lexer->openIndent &&
-             !dialect.commentStart.has(*first) && *first != dialect.sectionOpen) {
+             !dialect.commentStart.has(*first) &&
+             (dialect.continuedHeaders || *first != dialect.sectionOpen)) {
     line->kind = INI_LINE_CONTINUATION;
     line->name = lexer->openName;
     line->nameLength = lexer->openNameLength;
@@ -240,10 +361,12 @@ inline const char *lexLine(Lexer *lexer, const char *at, const char *end, bool l
     line->separatorLength = 0;
     line->value = first;
     line->valueLength = line->textLength;
+    line->joined = 1 + lexer->blanks;
+    lexer->blanks = 0;
   } else if (dialect.commentStart.has(*first)) {
     line->kind = INI_LINE_COMMENT;
     lexNoParts(line, textEnd);
-    if (continued) {
+    if (continued && !dialect.continuedThroughComments) {
       lexer->open = false;
     }
   } else if (*first == dialect.sectionOpen) {
@@ -255,8 +378,17 @@ inline const char *lexLine(Lexer *lexer, const char *at, const char *end, bool l
     kind = lexProperty<dialect>(line, textEnd, found.mark, found.searched);
     if (continued) {
       lexer->open = kind == INI_FAULT_NONE && line->kind == INI_LINE_PROPERTY;
+      lexer->blanks = 0;
       if (lexer->open) {
         lexer->openIndent = line->indentLength;
+        lexer->openName = line->name;
+        lexer->openNameLength = line->nameLength;
+      }
+    }
+    if (readsValues(dialect) && kind == INI_FAULT_NONE && line->kind == INI_LINE_PROPERTY) {
+      lexer->openEmpty = true;
+      kind = lexValue<dialect>(lexer, line, line->value, textEnd, false);
+      if (backslash && lexer->open) {
         lexer->openName = line->name;
         lexer->openNameLength = line->nameLength;
       }

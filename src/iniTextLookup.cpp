@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "iniDialect.h"
+#include "iniScan.h"
 #include "iniSip.h"
 #include "iniText.h"
 #include "iniTextEdit.h"
@@ -276,11 +277,9 @@ extern "C" int iniTextLookup(const char *text, size_t length, int flags, const c
                              const char *name, int (*handler)(const iniLine *line, void *context),
                              void *context, iniReadReport *report) {
   using namespace inistore::detail;
-  constexpr int kKnown =
-      INI_READ_COMMENTS | INI_READ_BARE_NAMES | INI_READ_CONTINUATIONS | INI_LOOKUP_EVERY;
   const bool every = (flags & INI_LOOKUP_EVERY) != 0;
   if ((text == nullptr && length > 0) || (section == nullptr && name != nullptr) ||
-      (flags & ~kKnown) != 0 || (every && name == nullptr)) {
+      !scanTakes(flags & ~INI_LOOKUP_EVERY) || (every && name == nullptr)) {
     return refuse(report, INI_FAULT_INVALID, EINVAL);
   }
   flags &= ~INI_LOOKUP_EVERY;

@@ -4,6 +4,7 @@
 
 #include "iniTextCheck.h"
 #include "iniTextEdit.h"
+#include "iniValueSpell.h"
 #include "inistore.h"
 
 namespace inistore {
@@ -26,11 +27,13 @@ enum iniSetFollow { INI_SET_FOLLOW_NONE, INI_SET_FOLLOW_CONTINUATIONS, INI_SET_F
 // and styles a new line copies. Offsets count from the text's first byte.
 struct iniSetScan {
   const char *text;
-  int flags;
+  const Dialect *dialect;
   Occurrences occurrences;  // of the name asked for, in the sections of that name
 
   int foundKind;                  // INI_LINE_PROPERTY or INI_LINE_BARE_NAME once found, else -1
   std::size_t valueAt, valueEnd;  // the value's bytes, for a property
+  std::size_t foundTextEnd;       // the end of its trimmed line (a `\\` that continues it)
+  iniSetStyle lines;              // the indentation of its first continuation line
   const char *separator;          // the property's separator
   std::size_t separatorLength;
   std::size_t nameEnd;          // end of the bare name
@@ -47,8 +50,10 @@ struct iniSetScan {
   bool lineBefore;    // false at the very start of the text
   iniSetStyle style;  // of the nearest property line before insertAt
 
-  iniSetStyle lastProperty;  // of the last property line so far
-  const char *firstEnd;      // the first line end of the text; nullptr for none
+  iniSetStyle lastProperty;  // of the last property line with a value so far, else
+                             // of the last property line
+  bool lastHasValue;
+  const char *firstEnd;  // the first line end of the text; nullptr for none
   std::size_t firstEndLength;
   int lastKind;
   std::size_t lastEndLength;
@@ -65,14 +70,26 @@ int iniSetLine(const iniLine *line, void *context) {
   scan->lastKind = line->kind;
   scan->lastEndLength = line->endLength;
 
+  const Dialect &dialect = *scan->dialect;
   if (scan->follow == INI_SET_FOLLOW_CONTINUATIONS && line->kind == INI_LINE_CONTINUATION) {
+    if (scan->dropEnd == scan->dropAt) {
+      scan->lines = {line->start, line->indentLength, nullptr, 0};
+      if (dialect.continuation == Continuation::backslash) {
+        scan->valueEnd = scan->foundTextEnd;
+      }
+    }
     scan->dropEnd = end;
   } else if (scan->follow == INI_SET_FOLLOW_BARE) {
-    scan->bareTakesLine = (scan->flags & INI_READ_CONTINUATIONS) != 0 &&
+    scan->bareTakesLine = dialect.continuation == Continuation::deeper &&
                           (line->kind == INI_LINE_PROPERTY || line->kind == INI_LINE_BARE_NAME) &&
                           line->indentLength > scan->foundIndent;
   }
-  if (line->kind != INI_LINE_CONTINUATION) {
+  // Comment and blank lines inside a continued value go with it when the row
+  // reads past them.
+  const bool inside = scan->follow == INI_SET_FOLLOW_CONTINUATIONS &&
+                      ((line->kind == INI_LINE_COMMENT && dialect.continuedThroughComments) ||
+                       (line->kind == INI_LINE_BLANK && dialect.continuedThroughBlanks));
+  if (line->kind != INI_LINE_CONTINUATION && !inside) {
     scan->follow = INI_SET_FOLLOW_NONE;
   }
 
@@ -83,8 +100,11 @@ int iniSetLine(const iniLine *line, void *context) {
       }
       break;
     case INI_LINE_PROPERTY:
-      scan->lastProperty = {line->start, line->indentLength, line->separator,
-                            line->separatorLength};
+      if (line->valueLength > 0 || !scan->lastHasValue) {
+        scan->lastProperty = {line->start, line->indentLength, line->separator,
+                              line->separatorLength};
+        scan->lastHasValue = line->valueLength > 0;
+      }
       if (!scan->occurrences.inSection(*line)) {
         return 1;
       }
@@ -95,6 +115,8 @@ int iniSetLine(const iniLine *line, void *context) {
         scan->valueEnd = scan->valueAt + line->valueLength;
         scan->separator = line->separator;
         scan->separatorLength = line->separatorLength;
+        scan->foundTextEnd = static_cast<std::size_t>(line->text - scan->text) + line->textLength;
+        scan->lines = {line->start, line->indentLength, nullptr, 0};
         scan->dropAt = end;
         scan->dropEnd = end;
         scan->follow = INI_SET_FOLLOW_CONTINUATIONS;
@@ -137,6 +159,7 @@ int iniSetLine(const iniLine *line, void *context) {
 struct iniSetPiece {
   const char *bytes;
   std::size_t length;
+  bool spelt;  // the value, written as the row spells it (iniValueSpell.h)
 };
 
 struct iniSetSplice {
@@ -146,7 +169,22 @@ struct iniSetSplice {
 
   void add(const char *bytes, std::size_t length) {
     if (length > 0) {
-      pieces[count++] = {bytes, length};
+      pieces[count++] = {bytes, length, false};
+    }
+  }
+};
+
+// The value's bytes as the row spells them, and how its continuation lines
+// begin and end when it is written as some.
+struct iniSetValue {
+  const Dialect *dialect;
+  EditText text;
+  SpellLines lines;
+  std::size_t length;  // spelt
+
+  void addTo(iniSetSplice &splice) const {
+    if (length > 0) {
+      splice.pieces[splice.count++] = {text.start, text.length, true};
     }
   }
 };
@@ -154,7 +192,8 @@ struct iniSetSplice {
 // The pieces of a new property line: indentation, name, separator, value.
 // Without a name, the separator's white space before `=` would deepen the
 // line, which could then read as a continuation: it is left out.
-void iniSetAddLine(iniSetSplice &splice, const iniSetStyle &style, EditText name, EditText value) {
+void iniSetAddLine(iniSetSplice &splice, const iniSetStyle &style, EditText name,
+                   const iniSetValue &value) {
   splice.add(style.indent, style.indentLength);
   splice.add(name.start, name.length);
   const char *separator = style.separatorLength > 0 ? style.separator : "=";
@@ -164,7 +203,7 @@ void iniSetAddLine(iniSetSplice &splice, const iniSetStyle &style, EditText name
     --separatorLength;
   }
   splice.add(separator, separatorLength);
-  splice.add(value.start, value.length);
+  value.addTo(splice);
 }
 
 }  // namespace
@@ -185,13 +224,17 @@ extern "C" char *iniTextSet(const char *text, size_t length, int flags, const ch
   const std::size_t valueGiven = std::strlen(value);
   const EditText sectionText = editTextOf(dialect, section, sectionGiven);
   const EditText nameText = editTextOf(dialect, name, nameGiven);
-  const EditText valueText = editTextOf(dialect, value, valueGiven);
+  // Under a profile the value is taken whole, quoted or escaped as its owner
+  // writes it, or refused when it has no spelling.
+  const EditText valueText =
+      dialect.valueWhole ? EditText{value, valueGiven} : editTextOf(dialect, value, valueGiven);
   if (holdsLineEnd(dialect, section, sectionGiven) || holdsLineEnd(dialect, name, nameGiven) ||
-      holdsLineEnd(dialect, value, valueGiven) ||
+      (!dialect.valueWhole && holdsLineEnd(dialect, value, valueGiven)) ||
+      (dialect.valueWhole && nameText.length == 0) ||
       partCheck(dialect, INI_PART_SECTION, sectionText.start, sectionText.length) !=
           INI_CHECK_FITS ||
       partCheck(dialect, INI_PART_NAME, nameText.start, nameText.length) != INI_CHECK_FITS ||
-      partCheck(dialect, INI_PART_VALUE, valueText.start, valueText.length) != INI_CHECK_FITS) {
+      spellCheck(dialect, valueText.start, valueText.length) != INI_CHECK_FITS) {
     return editRefuse(report, INI_FAULT_INVALID, EINVAL);
   }
   if (text == nullptr) {
@@ -201,7 +244,7 @@ extern "C" char *iniTextSet(const char *text, size_t length, int flags, const ch
 
   iniSetScan scan{};
   scan.text = text;
-  scan.flags = flags;
+  scan.dialect = &dialect;
   scan.occurrences = Occurrences(dialect, sectionText, nameText);
   scan.foundKind = -1;
   scan.sectionFound = sectionText.length == 0;
@@ -213,6 +256,17 @@ extern "C" char *iniTextSet(const char *text, size_t length, int flags, const ch
 
   const char *end = scan.firstEnd != nullptr ? scan.firstEnd : "\n";
   const std::size_t endLength = scan.firstEnd != nullptr ? scan.firstEndLength : 1;
+  // A value written as continuation lines: indented as the property's first
+  // continuation line, or deeper than the line it goes on.
+  const iniSetStyle &owner = scan.foundKind == INI_LINE_PROPERTY ? scan.lines
+                             : scan.sectionFound                 ? scan.style
+                                                                 : scan.lastProperty;
+  const bool ownIndent = scan.foundKind == INI_LINE_PROPERTY && scan.dropEnd > scan.dropAt;
+  iniSetValue spelt{&dialect, valueText,
+                    SpellLines{owner.indent, owner.indentLength,
+                               static_cast<std::size_t>(ownIndent ? 0 : 4), end, endLength},
+                    0};
+  spelt.length = spellValue(dialect, valueText.start, valueText.length, spelt.lines, nullptr);
   iniSetSplice splices[2];
   std::size_t count = 0;
   if (scan.foundKind == INI_LINE_PROPERTY) {
@@ -222,10 +276,10 @@ extern "C" char *iniTextSet(const char *text, size_t length, int flags, const ch
     splice = {scan.valueAt, scan.valueEnd, 0, {}};
     const std::size_t separatorLength = scan.separatorLength;
     if (scan.valueAt == scan.valueEnd && valueText.length > 0 && separatorLength > 0 &&
-        scan.separator[separatorLength - 1] == '=') {
+        dialect.separator.has(scan.separator[separatorLength - 1])) {
       splice.add(scan.separator, separatorLength - 1);
     }
-    splice.add(valueText.start, valueText.length);
+    spelt.addTo(splice);
   } else if (scan.foundKind == INI_LINE_BARE_NAME && valueText.length == 0) {
     // A bare name already has the empty value: the text stays as it is.
   } else if (scan.foundKind == INI_LINE_BARE_NAME && !scan.bareTakesLine) {
@@ -234,18 +288,18 @@ extern "C" char *iniTextSet(const char *text, size_t length, int flags, const ch
     const iniSetStyle style = scan.bareStyle;
     splice.add(style.separatorLength > 0 ? style.separator : "=",
                style.separatorLength > 0 ? style.separatorLength : 1);
-    splice.add(valueText.start, valueText.length);
+    spelt.addTo(splice);
   } else if (scan.sectionFound) {
     iniSetSplice &splice = splices[count++];
     splice = {scan.insertAt, scan.insertAt, 0, {}};
     if (!scan.lineBefore) {
-      iniSetAddLine(splice, iniSetStyle{}, nameText, valueText);
+      iniSetAddLine(splice, iniSetStyle{}, nameText, spelt);
       splice.add(end, endLength);
     } else if (scan.beforeEndLength == 0) {
       splice.add(end, endLength);
-      iniSetAddLine(splice, scan.style, nameText, valueText);
+      iniSetAddLine(splice, scan.style, nameText, spelt);
     } else {
-      iniSetAddLine(splice, scan.style, nameText, valueText);
+      iniSetAddLine(splice, scan.style, nameText, spelt);
       splice.add(scan.beforeEnd, scan.beforeEndLength);
     }
   } else {
@@ -263,7 +317,7 @@ extern "C" char *iniTextSet(const char *text, size_t length, int flags, const ch
     splice.add(sectionText.start, sectionText.length);
     splice.add("]", 1);
     splice.add(end, endLength);
-    iniSetAddLine(splice, scan.lastProperty, nameText, valueText);
+    iniSetAddLine(splice, scan.lastProperty, nameText, spelt);
     splice.add(end, endLength);
   }
   if (scan.foundKind >= 0 && !scan.bareTakesLine && scan.dropEnd > scan.dropAt) {
@@ -274,7 +328,7 @@ extern "C" char *iniTextSet(const char *text, size_t length, int flags, const ch
   for (std::size_t i = 0; i < count; ++i) {
     size -= splices[i].end - splices[i].at;
     for (std::size_t j = 0; j < splices[i].count; ++j) {
-      size += splices[i].pieces[j].length;
+      size += splices[i].pieces[j].spelt ? spelt.length : splices[i].pieces[j].length;
     }
   }
   auto *result = static_cast<char *>(std::malloc(size + 4));
@@ -287,8 +341,13 @@ extern "C" char *iniTextSet(const char *text, size_t length, int flags, const ch
     std::memcpy(to, text + from, splices[i].at - from);
     to += splices[i].at - from;
     for (std::size_t j = 0; j < splices[i].count; ++j) {
-      std::memcpy(to, splices[i].pieces[j].bytes, splices[i].pieces[j].length);
-      to += splices[i].pieces[j].length;
+      const iniSetPiece &piece = splices[i].pieces[j];
+      if (piece.spelt) {
+        to += spellValue(dialect, piece.bytes, piece.length, spelt.lines, to);
+      } else {
+        std::memcpy(to, piece.bytes, piece.length);
+        to += piece.length;
+      }
     }
     from = splices[i].end;
   }
