@@ -73,10 +73,29 @@ enum class InlineComment {
 enum class NameCase {
   sensitive,       // byte for byte (systemd, GLib key files)
   ascii,           // A-Z match a-z; every other byte, 0x80-0xFF included, exactly
-  asciiDashIsLow,  // as ascii, and `-` matches `_` (MySQL option names): not
-                   // yet compared by sameName()
+  asciiDashIsLow,  // as ascii, and `-` matches `_` (MySQL option names)
   gitSection,      // as ascii up to the first `"`, byte for byte from there: git's
                    // `[remote "Origin"]` folds the section, keeps the subsection
+};
+
+// Which quotes of a value count, and which are removed when it is decoded.
+enum class QuoteRule {
+  toggle,      // each quote byte opens or closes quotes, anywhere in the value,
+               // and is removed (git, OpenSSL)
+  wholeValue,  // each opens quotes that hide the inline comment, anywhere; the
+               // quotes are removed only when one pair encloses the whole value
+               // (MySQL: `"a # b"` is `a # b`, `a"#"b` stays as written)
+  leading,     // only a quote that begins the value counts: the value then runs
+               // to the line's last quote, when nothing but white space or an
+               // inline comment follows it, and the two are removed (PHP's raw
+               // scanner); else the value has no quotes at all
+};
+
+// What an escape that is not among a row's codes reads as.
+enum class UnknownEscape {
+  fault,  // INI_FAULT_BAD_ESCAPE (git)
+  kept,   // the escape and its letter, as written (MySQL's `\x`, GLib's `\;`)
+  byte,   // the letter alone (OpenSSL's `\#`, `\$`)
 };
 
 // What a text's first bytes may be besides its first line.
@@ -179,6 +198,40 @@ struct Dialect {
   // Whether a value is taken whole by the edits (quoted or refused), never
   // trimmed: every profile; plain trims it as the insert routines do.
   bool valueWhole = false;
+
+  // The rules of mysql, php, samba, openssl and desktop; the rows above have
+  // none of them.
+  //
+  // Quotes: which count and which are removed (QuoteRule), and whether a
+  // quote is closed only by the same byte, so that `"it's"` holds a `'`
+  // (MySQL, OpenSSL) rather than by any byte of `quotes`.
+  QuoteRule quoteRule = QuoteRule::toggle;
+  bool quotesPaired = false;
+  // Escapes: what one not among escapeCodes reads as; whether the escape hides
+  // the next byte from the inline comment and the quotes only inside quotes
+  // (MySQL: `a\"#b` opens quotes at the `"`), and whether inside quotes an
+  // escape reads as its letter alone, codes or not (OpenSSL: `"\n"` is `n`).
+  UnknownEscape unknownEscape = UnknownEscape::fault;
+  bool escapeHidesOnlyQuoted = false;
+  bool quotedEscapesRaw = false;
+  // The codes a writer escapes with, as pairs like escapeCodes (nullptr: the
+  // same codes): MySQL reads `\s` as a space but a writer leaves spaces be,
+  // OpenSSL writes `\#` and `\$`, which it reads by UnknownEscape::byte.
+  const char *escapeWritten = nullptr;
+  // A writer that must keep white space at a value's end puts it in quotes
+  // (OpenSSL: `a" "`), the rest escaped, rather than quoting the whole value.
+  bool quoteSpaceOnly = false;
+  // Each run of white space inside a value reads as its first byte (Samba).
+  bool spaceRunsAsOne = false;
+  // Whether quotes still open where a value ends are INI_FAULT_OPEN_QUOTE
+  // (git), or run to its end (MySQL, PHP, OpenSSL read such a value).
+  bool openQuoteFault = true;
+  // Whether a line that a `\` continues goes on with its indentation as part
+  // of the value (OpenSSL joins the next line as it stands).
+  bool continuedIndentKept = false;
+  // A line that is no comment, no header and holds no separator is passed
+  // over, as a comment is (PHP), rather than read as a bare name or a fault.
+  bool bareNamesIgnored = false;
 };
 
 // ASCII white space, the set iniAllTrim() removes: \t \n \v \f \r and space.
@@ -288,6 +341,131 @@ constexpr Dialect systemd = [] {
   return row;
 }();
 
+// MySQL and MariaDB option files (my_print_defaults; "Using Option Files"):
+// `#` and `;` comment lines, `#` also after a value outside quotes; `"` and
+// `'` quote, each closed by the same byte, and hide `#`, but are removed only
+// when they enclose the whole value; `\b \t \n \r \s \\ \" \'` are
+// escapes anywhere, any other `\x` stays as written; no continuations; a
+// name without `=` is an option; `!include` and `!includedir` lines are
+// directives; names fold case and `-` is `_`, groups fold case.
+constexpr Dialect mysql = [] {
+  Dialect row = plain;
+  row.label = "mysql";
+  row.byteOrderMark = ByteOrderMark::none;
+  row.bareNames = true;
+  row.inlineComment = InlineComment::anywhere;
+  row.inlineCommentStart = bytesOf("#");
+  row.quotes = bytesOf("\"'");
+  row.quoteRule = QuoteRule::wholeValue;
+  row.quotesPaired = true;
+  row.escape = '\\';
+  row.escapeCodes = "b\bt\tn\nr\rs \\\\\"\"''";
+  row.escapeWritten = "b\bt\tn\nr\r\\\\\"\"''";
+  row.unknownEscape = UnknownEscape::kept;
+  row.escapeHidesOnlyQuoted = true;
+  row.openQuoteFault = false;
+  row.directiveStart = bytesOf("!");
+  row.nameCase = NameCase::asciiDashIsLow;
+  row.namePart = {unite(kLineBytes, bytesOf("=#")), bytesOf("[;#!")};
+  row.valuePart = {ByteSet{{1, 0, 0, 0}}, kNoBytes, kNoBytes};
+  row.valueWhole = true;
+  return row;
+}();
+
+// php.ini as parse_ini_file(FILE, true, INI_SCANNER_RAW) reads it: `;` and
+// `#` comment lines, `;` also after a value; a value that begins with `"`
+// runs to the line's last `"` (nothing escaped), other quotes are data; no
+// continuations; a line without `=` is passed over; names and sections keep
+// their case.
+constexpr Dialect php = [] {
+  Dialect row = plain;
+  row.label = "php";
+  row.bareNamesIgnored = true;
+  row.inlineComment = InlineComment::anywhere;
+  row.inlineCommentStart = bytesOf(";");
+  row.quotes = bytesOf("\"");
+  row.quoteRule = QuoteRule::leading;
+  row.openQuoteFault = false;
+  row.nameCase = NameCase::sensitive;
+  row.sectionCase = NameCase::sensitive;
+  row.namePart = {unite(kLineBytes, bytesOf("=?{}|&~!()^\";")), bytesOf("[;#")};
+  row.valueWhole = true;
+  return row;
+}();
+
+// smb.conf as testparm reads it (smb.conf(5)): `;` and `#` comment lines, no
+// inline comments, quotes or escapes; a trailing `\` continues the line with
+// the next, whatever it holds, the parts running on; each run of white space
+// reads as its first byte; names and sections fold case.
+constexpr Dialect samba = [] {
+  Dialect row = plain;
+  row.label = "samba";
+  row.continuation = Continuation::backslash;
+  row.escape = '\\';
+  row.join = '\0';
+  row.spaceRunsAsOne = true;
+  row.valuePart = {kLineBytes, kNoBytes, bytesOf("\\")};
+  row.valueWhole = true;
+  return row;
+}();
+
+// openssl.cnf as NCONF_load reads it (config(5)): `#` comment lines, `#` also
+// after a value outside quotes; `"` and `'` quote anywhere and are removed;
+// outside quotes `\n \r \t \b` are escapes and `\` before any other byte
+// is that byte, inside quotes `\` gives the next byte as it stands; a
+// trailing `\` continues the line with the next as it stands; `.include`
+// and `.pragma` lines are directives; names and sections keep their case.
+// `$var` is expanded by OpenSSL, not here: a value holding `$` is written
+// `\$`.
+constexpr Dialect openssl = [] {
+  Dialect row = plain;
+  row.label = "openssl";
+  row.commentStart = bytesOf("#");
+  row.continuation = Continuation::backslash;
+  row.join = '\0';
+  row.continuedIndentKept = true;
+  row.inlineComment = InlineComment::anywhere;
+  row.inlineCommentStart = bytesOf("#");
+  row.quotes = bytesOf("\"'");
+  row.quotesPaired = true;
+  row.escape = '\\';
+  row.escapeCodes = "n\nr\rt\tb\b";
+  row.escapeWritten = "n\nr\rt\tb\b\\\\##$$\"\"''";
+  row.unknownEscape = UnknownEscape::byte;
+  row.quotedEscapesRaw = true;
+  row.quoteSpaceOnly = true;
+  row.openQuoteFault = false;
+  row.directiveStart = bytesOf(".");
+  row.nameCase = NameCase::sensitive;
+  row.sectionCase = NameCase::sensitive;
+  row.namePart = {unite(kAsciiSpace, unite(kLineBytes, bytesOf("=#\"'\\$"))), bytesOf("[#.")};
+  row.valuePart = {ByteSet{{1, 0, 0, 0}}, kNoBytes, kNoBytes};
+  row.valueWhole = true;
+  return row;
+}();
+
+// GLib key files (GKeyFile; the Desktop Entry Specification): `#` comment
+// lines only, no inline comments, no quotes; `\s \n \t \r \\` are escapes,
+// any other (the list's `\;`) stays as written; no continuations; names and
+// groups keep their case, and `Name[de]` is a name of its own.
+constexpr Dialect desktop = [] {
+  Dialect row = plain;
+  row.label = "desktop";
+  row.byteOrderMark = ByteOrderMark::none;
+  row.commentStart = bytesOf("#");
+  row.headerNote = false;
+  row.escape = '\\';
+  row.escapeCodes = "s n\nt\tr\r\\\\";
+  row.escapeWritten = "n\nt\tr\r\\\\";
+  row.unknownEscape = UnknownEscape::kept;
+  row.nameCase = NameCase::sensitive;
+  row.sectionCase = NameCase::sensitive;
+  row.namePart = {unite(kLineBytes, bytesOf("=")), bytesOf("[#")};
+  row.valuePart = {ByteSet{{1, 0, 0, 0}}, kNoBytes, kNoBytes};
+  row.valueWhole = true;
+  return row;
+}();
+
 // The row a read or a scan with these flags uses: the profile that the
 // INI_DIALECT_ bits name, or, for INI_DIALECT_PLAIN, `plain` taking bare
 // names with INI_READ_BARE_NAMES and continuation lines with
@@ -302,6 +480,16 @@ constexpr Dialect dialectOf(int flags) {
       return python;
     case INI_DIALECT_SYSTEMD:
       return systemd;
+    case INI_DIALECT_MYSQL:
+      return mysql;
+    case INI_DIALECT_PHP:
+      return php;
+    case INI_DIALECT_SAMBA:
+      return samba;
+    case INI_DIALECT_OPENSSL:
+      return openssl;
+    case INI_DIALECT_DESKTOP:
+      return desktop;
     default:
       break;
   }
@@ -317,14 +505,16 @@ constexpr Dialect dialectOf(int flags) {
 constexpr bool profileKnown(int flags) {
   const int profile = flags & INI_DIALECT_MASK;
   return profile == INI_DIALECT_PLAIN || profile == INI_DIALECT_GIT ||
-         profile == INI_DIALECT_PYTHON || profile == INI_DIALECT_SYSTEMD;
+         profile == INI_DIALECT_PYTHON || profile == INI_DIALECT_SYSTEMD ||
+         profile == INI_DIALECT_MYSQL || profile == INI_DIALECT_PHP ||
+         profile == INI_DIALECT_SAMBA || profile == INI_DIALECT_OPENSSL ||
+         profile == INI_DIALECT_DESKTOP;
 }
 
 // Whether the lexer reads every rule the row sets: a row that needs a rule
 // not yet read is refused where it is built (static_assert), not misread.
 constexpr bool lexerReads(const Dialect &dialect) {
-  return dialect.nameCase != NameCase::asciiDashIsLow &&
-         dialect.sectionCase != NameCase::asciiDashIsLow;
+  return dialect.sectionCase != NameCase::asciiDashIsLow;
 }
 
 // Whether the row reads anything inside a value: the lexer then walks it.
@@ -336,6 +526,9 @@ constexpr bool readsValues(const Dialect &dialect) {
 
 static_assert(lexerReads(plain) && lexerReads(git) && lexerReads(python) && lexerReads(systemd),
               "the rows are read whole by the lexer");
+static_assert(lexerReads(mysql) && lexerReads(php) && lexerReads(samba) && lexerReads(openssl) &&
+                  lexerReads(desktop),
+              "the rows are read whole by the lexer");
 
 // The rows dialectOf() gives, one for each of the flags' variants of plain.
 constexpr Dialect plainBareNames = dialectOf(INI_READ_BARE_NAMES);
@@ -346,6 +539,9 @@ constexpr Dialect plainBareNamesContinuations =
 // A byte as names are compared under a NameCase.
 constexpr unsigned char foldName(NameCase rule, char c) {
   const auto byte = static_cast<unsigned char>(c);
+  if (rule == NameCase::asciiDashIsLow && byte == '-') {
+    return '_';
+  }
   return rule != NameCase::sensitive && byte >= 'A' && byte <= 'Z'
              ? static_cast<unsigned char>(byte + ('a' - 'A'))
              : byte;

@@ -36,6 +36,7 @@ struct Lexer {
   // last part.
   bool quoted;
   bool openEmpty;
+  bool openSpace;  // the part before the `\\` ends in white space
   std::size_t blanks;
 };
 
@@ -47,6 +48,7 @@ inline void lexerBegin(Lexer *lexer) {
   lexer->openNameLength = 0;
   lexer->quoted = false;
   lexer->openEmpty = false;
+  lexer->openSpace = false;
   lexer->blanks = 0;
 }
 
@@ -75,6 +77,16 @@ decltype(auto) withRowOf(int flags, F &&f) {
       return f(Row<python>{});
     case INI_DIALECT_SYSTEMD:
       return f(Row<systemd>{});
+    case INI_DIALECT_MYSQL:
+      return f(Row<mysql>{});
+    case INI_DIALECT_PHP:
+      return f(Row<php>{});
+    case INI_DIALECT_SAMBA:
+      return f(Row<samba>{});
+    case INI_DIALECT_OPENSSL:
+      return f(Row<openssl>{});
+    case INI_DIALECT_DESKTOP:
+      return f(Row<desktop>{});
     default:
       break;
   }
@@ -162,6 +174,12 @@ inline int lexProperty(iniLine *line, const char *textEnd, const char *mark, con
     }
   }
   line->name = text;
+  if (mark == nullptr && dialect.bareNamesIgnored) {
+    // PHP passes over such a line: it is no name to any reader here.
+    line->kind = INI_LINE_COMMENT;
+    lexNoParts(line, textEnd);
+    return INI_FAULT_NONE;
+  }
   if (mark == nullptr) {
     if (!dialect.bareNames) {
       return INI_FAULT_NO_EQUALS;
@@ -201,19 +219,52 @@ inline int lexProperty(iniLine *line, const char *textEnd, const char *mark, con
 template <const Dialect &dialect>
 inline int lexValue(Lexer *lexer, iniLine *line, const char *from, const char *end, bool quoted) {
   constexpr bool backslash = dialect.continuation == Continuation::backslash;
+  constexpr bool leading = dialect.quoteRule == QuoteRule::leading;
+  if (leading && from < end && dialect.quotes.has(*from)) {
+    // PHP: the value runs to the line's last quote when only white space or
+    // an inline comment follows that quote.
+    const char *last = end;
+    while (last > from + 1 && !dialect.quotes.has(last[-1])) {
+      --last;
+    }
+    const char *rest = last;
+    while (rest < end && dialect.space.has(*rest)) {
+      ++rest;
+    }
+    if (last > from + 1 && (rest == end || dialect.inlineCommentStart.has(*rest))) {
+      line->value = from;
+      line->valueLength = static_cast<std::size_t>(last - from);
+      if (rest < end) {
+        line->comment = rest;
+        line->commentLength = static_cast<std::size_t>(end - rest);
+      }
+      return INI_FAULT_NONE;
+    }
+  }
   const char *at = from;
+  if (leading && from < end && dialect.quotes.has(*from)) {
+    // Else the stretch up to the next quote hides the inline comment, and
+    // the quotes stay in the value.
+    at = from + 1;
+    while (at < end && !dialect.quotes.has(*at)) {
+      ++at;
+    }
+    at = at < end ? at + 1 : end;
+  }
   const char *comment = nullptr;
   bool continued = false;
+  char openQuote = '\0';  // the quote that opened them, when quotes pair
   while (at < end) {
     const char c = *at;
-    if (dialect.escape != '\0' && c == dialect.escape) {
+    if (dialect.escape != '\0' && c == dialect.escape &&
+        (!dialect.escapeHidesOnlyQuoted || quoted)) {
       if (at + 1 == end) {
         if (backslash) {
           continued = true;
           break;
         }
       } else if (dialect.escapeCodes != nullptr) {
-        bool known = false;
+        bool known = dialect.unknownEscape != UnknownEscape::fault;
         for (const char *code = dialect.escapeCodes; *code != '\0'; code += 2) {
           known = known || *code == at[1];
         }
@@ -223,8 +274,13 @@ inline int lexValue(Lexer *lexer, iniLine *line, const char *from, const char *e
         at += 2;
         continue;
       }
-    } else if (dialect.quotes.has(c)) {
-      quoted = !quoted;
+    } else if (!leading && dialect.quotes.has(c)) {
+      if (!quoted) {
+        quoted = true;
+        openQuote = c;
+      } else if (!dialect.quotesPaired || openQuote == '\0' || c == openQuote) {
+        quoted = false;
+      }
     } else if (dialect.inlineComment != InlineComment::none && !quoted &&
                dialect.inlineCommentStart.has(c) &&
                (dialect.inlineComment == InlineComment::anywhere ||
@@ -234,7 +290,7 @@ inline int lexValue(Lexer *lexer, iniLine *line, const char *from, const char *e
     }
     ++at;
   }
-  if (quoted && !continued) {
+  if (quoted && !continued && dialect.openQuoteFault) {
     return INI_FAULT_OPEN_QUOTE;
   }
   const char *valueEnd = continued ? at : comment != nullptr ? comment : end;
@@ -250,6 +306,7 @@ inline int lexValue(Lexer *lexer, iniLine *line, const char *from, const char *e
     line->commentLength = static_cast<std::size_t>(end - comment);
   }
   if (backslash) {
+    lexer->openSpace = continued && at > from && dialect.space.has(at[-1]);
     lexer->open = continued;
     lexer->quoted = quoted;
     lexer->openEmpty = lexer->openEmpty && valueEnd == from;
@@ -335,7 +392,13 @@ inline const char *lexLine(Lexer *lexer, const char *at, const char *end, bool l
       line->quoted = lexer->quoted ? 1 : 0;
       // git counts the white space that begins the line, once the value has
       // a byte; systemd does not.
-      const char *from = dialect.spaceAsSpace && !lexer->openEmpty ? at : first;
+      // Samba keeps it too, as one byte, unless the part before ends in white
+      // space.
+      const char *from = (dialect.spaceAsSpace && !lexer->openEmpty) ||
+                                 dialect.continuedIndentKept ||
+                                 (dialect.spaceRunsAsOne && !lexer->openEmpty && !lexer->openSpace)
+                             ? at
+                             : first;
       kind = lexValue<dialect>(lexer, line, from, textEnd, lexer->quoted);
       if (kind == INI_FAULT_NONE && line->valueLength == 0 && lexer->open) {
         line->value = from;
@@ -367,6 +430,14 @@ inline const char *lexLine(Lexer *lexer, const char *at, const char *end, bool l
     line->kind = INI_LINE_COMMENT;
     lexNoParts(line, textEnd);
     if (continued && !dialect.continuedThroughComments) {
+      lexer->open = false;
+    }
+  } else if (dialect.directiveStart.has(*first)) {
+    // A directive of the file's own (MySQL's `!include`): a line of its own
+    // kind to the owner, a comment to every reader here, never a name.
+    line->kind = INI_LINE_COMMENT;
+    lexNoParts(line, textEnd);
+    if (continued) {
       lexer->open = false;
     }
   } else if (*first == dialect.sectionOpen) {

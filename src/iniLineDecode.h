@@ -50,15 +50,50 @@ inline std::size_t decodeLine(const Dialect &dialect, const iniLine &line, char 
     }
     return length;
   }
+  // Quotes that enclose the whole value (MySQL) or begin it (PHP, whose
+  // lexer has ended the value at its last quote) are removed; the others
+  // stay as written under those rules.
+  const bool removed = dialect.quoteRule != QuoteRule::toggle && line.kind == INI_LINE_PROPERTY &&
+                       end - at >= 2 && dialect.quotes.has(*at) && dialect.quotes.has(end[-1]) &&
+                       (dialect.quoteRule == QuoteRule::leading || end[-1] == *at);
+  if (removed) {
+    ++at;
+    --end;
+  }
   bool quoted = line.quoted != 0;
+  char openQuote = '\0';
+  bool afterSpace = false;
   for (; at < end; ++at) {
     const char c = *at;
+    const bool space = dialect.space.has(c);
+    if (dialect.spaceRunsAsOne && space && afterSpace) {
+      continue;
+    }
+    afterSpace = space;
     if (dialect.escapeCodes != nullptr && c == dialect.escape && at + 1 < end) {
       ++at;
+      if (quoted && dialect.quotedEscapesRaw) {
+        put(*at);
+        continue;
+      }
+      bool known = false;
+      for (const char *code = dialect.escapeCodes; *code != '\0'; code += 2) {
+        known = known || *code == *at;
+      }
+      if (!known && dialect.unknownEscape == UnknownEscape::kept) {
+        put(c);
+      }
       put(escapeByte(dialect, *at));
-    } else if (dialect.quotes.has(c)) {
-      quoted = !quoted;
-    } else if (dialect.spaceAsSpace && !quoted && dialect.space.has(c)) {
+    } else if (dialect.quoteRule == QuoteRule::toggle && dialect.quotes.has(c)) {
+      if (!quoted) {
+        quoted = true;
+        openQuote = c;
+      } else if (!dialect.quotesPaired || openQuote == '\0' || c == openQuote) {
+        quoted = false;
+      } else {
+        put(c);
+      }
+    } else if (dialect.spaceAsSpace && !quoted && space) {
       put(' ');
     } else {
       put(c);

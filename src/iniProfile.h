@@ -20,10 +20,11 @@ struct ProfileName {
 };
 
 constexpr ProfileName kProfileNames[] = {
-    {"plain", INI_DIALECT_PLAIN},
-    {"git", INI_DIALECT_GIT},
-    {"python", INI_DIALECT_PYTHON},
-    {"systemd", INI_DIALECT_SYSTEMD},
+    {"plain", INI_DIALECT_PLAIN},     {"git", INI_DIALECT_GIT},
+    {"python", INI_DIALECT_PYTHON},   {"systemd", INI_DIALECT_SYSTEMD},
+    {"mysql", INI_DIALECT_MYSQL},     {"php", INI_DIALECT_PHP},
+    {"samba", INI_DIALECT_SAMBA},     {"openssl", INI_DIALECT_OPENSSL},
+    {"desktop", INI_DIALECT_DESKTOP},
 };
 
 // How a rule of the guess matches a path: its file name is `pattern`, or ends
@@ -55,9 +56,20 @@ constexpr ProfileFile kProfileFiles[] = {
     {INI_DIALECT_PYTHON, Match::name, "pylintrc", nullptr, false},
     {INI_DIALECT_PYTHON, Match::name, ".pylintrc", nullptr, false},
     {INI_DIALECT_PYTHON, Match::name, ".isort.cfg", nullptr, false},
-    // A D-Bus service file is a GLib key file, not a unit: plain until the
-    // desktop profile has a row.
-    {INI_DIALECT_PLAIN, Match::suffix, ".service", "dbus-1", false},
+    // A D-Bus service file is a GLib key file, not a unit.
+    {INI_DIALECT_DESKTOP, Match::suffix, ".service", "dbus-1", false},
+    {INI_DIALECT_DESKTOP, Match::suffix, ".desktop", nullptr, false},
+    {INI_DIALECT_DESKTOP, Match::suffix, ".directory", nullptr, false},
+    {INI_DIALECT_DESKTOP, Match::name, "index.theme", nullptr, false},
+    {INI_DIALECT_MYSQL, Match::name, "my.cnf", nullptr, false},
+    {INI_DIALECT_MYSQL, Match::name, ".my.cnf", nullptr, false},
+    {INI_DIALECT_MYSQL, Match::suffix, ".cnf", "mysql", false},
+    {INI_DIALECT_MYSQL, Match::suffix, ".cnf", "mariadb", false},
+    {INI_DIALECT_OPENSSL, Match::name, "openssl.cnf", nullptr, false},
+    {INI_DIALECT_OPENSSL, Match::suffix, ".cnf", "ssl", false},
+    {INI_DIALECT_PHP, Match::name, "php.ini", nullptr, false},
+    {INI_DIALECT_PHP, Match::suffix, ".ini", "php", false},
+    {INI_DIALECT_SAMBA, Match::name, "smb.conf", nullptr, false},
     {INI_DIALECT_SYSTEMD, Match::suffix, ".service", nullptr, false},
     {INI_DIALECT_SYSTEMD, Match::suffix, ".socket", nullptr, false},
     {INI_DIALECT_SYSTEMD, Match::suffix, ".timer", nullptr, false},

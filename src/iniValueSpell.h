@@ -28,7 +28,9 @@ struct SpellLines {
 
 // The escape letter that writes byte c under the row, or '\0' for none.
 inline char escapeLetter(const Dialect &dialect, char c) {
-  for (const char *code = dialect.escapeCodes; code != nullptr && *code != '\0'; code += 2) {
+  const char *codes =
+      dialect.escapeWritten != nullptr ? dialect.escapeWritten : dialect.escapeCodes;
+  for (const char *code = codes; code != nullptr && *code != '\0'; code += 2) {
     if (code[1] == c) {
       return code[0];
     }
@@ -46,6 +48,7 @@ inline bool needsQuoting(const Dialect &dialect, const char *value, std::size_t 
   for (std::size_t i = 0; i < length; ++i) {
     const char c = value[i];
     if (dialect.quotes.has(c) || (dialect.escapeCodes != nullptr && c == dialect.escape) ||
+        (dialect.escapeWritten != nullptr && escapeLetter(dialect, c) != '\0') ||
         (dialect.inlineComment != InlineComment::none && dialect.inlineCommentStart.has(c)) ||
         c == dialect.lineEnd || (dialect.spaceAsSpace && dialect.space.has(c) && c != ' ')) {
       return true;
@@ -57,6 +60,11 @@ inline bool needsQuoting(const Dialect &dialect, const char *value, std::size_t 
 // Why the value has no spelling under the row (an INI_CHECK_ reason), or
 // INI_CHECK_FITS when spellValue() can write it.
 inline int spellCheck(const Dialect &dialect, const char *value, std::size_t length) {
+  for (std::size_t i = 1; dialect.spaceRunsAsOne && i < length; ++i) {
+    if (dialect.space.has(value[i - 1]) && dialect.space.has(value[i])) {
+      return INI_CHECK_SPACE;  // the owner reads a run of white space as one byte
+    }
+  }
   if (!dialect.valueWhole) {
     return partCheck(dialect, INI_PART_VALUE, value, length);
   }
@@ -68,8 +76,18 @@ inline int spellCheck(const Dialect &dialect, const char *value, std::size_t len
       return INI_CHECK_NUL;
     }
   }
-  if (dialect.escapeCodes != nullptr && dialect.quotes.word[0] != 0) {
-    return INI_CHECK_FITS;  // quoted, every byte escaped that must be
+  const bool quotes = dialect.quotes.word[0] != 0;
+  if (dialect.escapeCodes != nullptr) {
+    return INI_CHECK_FITS;  // quoted, every byte escaped that must be (GLib: escaped only)
+  }
+  if (quotes) {
+    // Quoted, nothing escaped (PHP): every byte but a line end.
+    for (std::size_t i = 0; i < length; ++i) {
+      if (value[i] == dialect.lineEnd) {
+        return INI_CHECK_LINE_END;
+      }
+    }
+    return INI_CHECK_FITS;
   }
   if (dialect.continuation == Continuation::deeper) {
     // Each line's part: no white space at its ends, and no line after the
@@ -113,7 +131,71 @@ inline std::size_t spellValue(const Dialect &dialect, const char *value, std::si
     put(value, length);
     return size;
   }
-  if (dialect.escapeCodes != nullptr && dialect.quotes.word[0] != 0) {
+  const bool quotes = dialect.quotes.word[0] != 0;
+  const auto escaped = [&](char c) {
+    const char letter = escapeLetter(dialect, c);
+    if (letter != '\0') {
+      const char pair[2] = {dialect.escape, letter};
+      put(pair, 2);
+    } else {
+      put(&c, 1);
+    }
+  };
+  if (dialect.escapeCodes != nullptr && (!quotes || dialect.quoteSpaceOnly)) {
+    // GLib's writer: every byte with a code escaped, and a space at either
+    // end written `\s`. OpenSSL's: the same, but white space at the ends in
+    // quotes, and the line end and CR there escaped between them.
+    std::size_t first = 0;
+    while (first < length && dialect.space.has(value[first])) {
+      ++first;
+    }
+    std::size_t last = length;
+    while (last > first && dialect.space.has(value[last - 1])) {
+      --last;
+    }
+    const auto ends = [&](std::size_t from, std::size_t to) {
+      bool open = false;
+      for (std::size_t i = from; i < to; ++i) {
+        const char c = value[i];
+        if (!quotes) {
+          if (c == ' ') {
+            put("\\s", 2);
+          } else {
+            escaped(c);
+          }
+        } else if (c == dialect.lineEnd || c == '\r') {
+          if (open) {
+            put("\"", 1);
+            open = false;
+          }
+          escaped(c);
+        } else {
+          if (!open) {
+            put("\"", 1);
+            open = true;
+          }
+          put(&c, 1);
+        }
+      }
+      if (open) {
+        put("\"", 1);
+      }
+    };
+    ends(0, first);
+    for (std::size_t i = first; i < last; ++i) {
+      escaped(value[i]);
+    }
+    ends(last, length);
+    return size;
+  }
+  if (quotes && dialect.escapeCodes == nullptr) {
+    // PHP's raw reading: the value in double quotes, nothing escaped.
+    put("\"", 1);
+    put(value, length);
+    put("\"", 1);
+    return size;
+  }
+  if (dialect.escapeCodes != nullptr && quotes) {
     // git's writer: quotes when the value begins or ends with a space or
     // holds a comment start; `\`, the quote, LF, tab and backspace escaped.
     char quote = '"';
@@ -127,7 +209,10 @@ inline std::size_t spellValue(const Dialect &dialect, const char *value, std::si
         length > 0 && (dialect.space.has(value[0]) || dialect.space.has(value[length - 1]));
     for (std::size_t i = 0; i < length && !quoted; ++i) {
       const char c = value[i];
+      // MySQL: a quote outside quotes would open quotes that hide the inline
+      // comment after the value, escaped or not.
       quoted = dialect.inlineCommentStart.has(c) ||
+               (dialect.escapeHidesOnlyQuoted && dialect.quotes.has(c)) ||
                (dialect.space.has(c) && c != ' ' && escapeLetter(dialect, c) == '\0');
     }
     if (quoted) {

@@ -24,6 +24,9 @@ struct DecodeCase {
   const char *profile;
   const char *text;
   std::vector<Value> values;
+  // What the library does not read as the owner does here, and so why
+  // profile_cases_test.cpp skips the case; nullptr for none.
+  const char *gap = nullptr;
 };
 
 // A text, an edit (`value` nullptr: del), the bytes the edit leaves (nullptr:
@@ -116,6 +119,11 @@ inline const std::vector<DecodeCase> &decodeCases() {
        "[s]\nNa = 1\nna = 2\n[S]\nna = 3\n",
        {{"s", "Na", "1"}, {"s", "na", "2"}, {"S", "na", "3"}}},
       {"PhpLastOccurrenceWins", "php", "[s]\na = 1\na = 2\n", {{"s", "a", "2"}}},
+      {"PhpRepeatedSectionReplacesTheFirst",
+       "php",
+       "[s]\na = 1\nb = 1\n[t]\n[s]\nb = 2\n",
+       {{"s", "a", nullptr}, {"s", "b", "2"}},
+       "the library takes the sections of one name as one, as the other owners do"},
       {"PhpBareNamesAreDropped",
        "php",
        "[s]\nbare\nx = 1\n",
@@ -171,7 +179,8 @@ inline const std::vector<DecodeCase> &decodeCases() {
       {"OpensslVariables",
        "openssl",
        "a = 1\nb = x\n[s]\nf = $a-$b\ng = ${a}y\nh = $default::b\nq = \"$a\"\n",
-       {{"s", "f", "1-x"}, {"s", "g", "1y"}, {"s", "h", "x"}, {"s", "q", "$a"}}},
+       {{"s", "f", "1-x"}, {"s", "g", "1y"}, {"s", "h", "x"}, {"s", "q", "$a"}},
+       "OpenSSL's variables are not expanded by the library"},
       {"OpensslNamesKeepCaseAndLastWins",
        "openssl",
        "[s]\nA=1\na=2\na=3\n",

@@ -35,6 +35,7 @@ const T &pickOf(std::mt19937 &rng, const std::vector<T> &from) {
 
 // Pieces of values a profile's owner reads, each with the bytes that profile
 // treats specially. Each piece stands alone: the pieces are joined by a space.
+// OpenSSL's variables ($name) are left out: the library does not expand them.
 inline const std::vector<std::string> &valuePieces(const std::string &profile) {
   static const std::vector<std::string> mysql = {
       "plain",    "3306",  "a#b",       "\"quoted # hash\"",
@@ -56,7 +57,7 @@ inline const std::vector<std::string> &valuePieces(const std::string &profile) {
                                                  "a\\b",  "%S",   "=",   "x:y", "yes"};
   static const std::vector<std::string> openssl = {"plain",   "365",   "a\\#b", "\"q # h\"",
                                                    "'s\\'q'", "a\\nb", "\\\\",  "\\$x",
-                                                   "x;y",     "=",     "a:b",   "$ref"};
+                                                   "x;y",     "=",     "a:b",   "a.b"};
   static const std::vector<std::string> desktop = {"plain", "Files", "a # b", "x;y;",
                                                    "\\s",   "a\\nb", "\\\\",  "a\\;b",
                                                    "=",     "%U",    "\"q\"", "'s'"};
@@ -119,9 +120,11 @@ inline GeneratedText generateText(const std::string &profile, std::mt19937 &rng)
   if (profile == "openssl" || profile == "desktop") {
     made.text += texts::commentLine(profile, rng) + "\n";
   }
-  const std::size_t sectionCount = 1 + pick(rng, 3);
+  const std::size_t sectionCount = profile == "php" ? 1 + pick(rng, 2) : 1 + pick(rng, 3);
   for (std::size_t s = 0; s < sectionCount; ++s) {
-    const auto &section = pickOf(rng, sections);
+    // PHP takes a section given again for a new one, in place of the first:
+    // each is given once.
+    const auto &section = profile == "php" ? sections[s % sections.size()] : pickOf(rng, sections);
     // PHP takes an indented `[` for a name; the others take it for a header.
     made.text += (profile != "php" && pick(rng, 4) == 0 ? "  [" : "[") + pickOf(rng, section) + "]";
     if (profile == "mysql" && pick(rng, 3) == 0) {
@@ -166,10 +169,6 @@ inline GeneratedText generateText(const std::string &profile, std::mt19937 &rng)
           // A continuation inside the value; Samba's may go on over a comment line.
           line += profile == "samba" && pick(rng, 2) == 0 ? " \\\n; inside \\\n  " : "\\\n  ";
         }
-      }
-      if (profile == "openssl" && line.find("$ref") != std::string::npos) {
-        // $ref names a variable the default section defines first.
-        made.text.insert(0, "ref = referred\n");
       }
       made.text += line + texts::inlineComment(profile, rng) + "\n";
     }

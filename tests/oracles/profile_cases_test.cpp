@@ -1,0 +1,276 @@
+// The profiles mysql, php, samba, openssl and desktop in the library: the
+// tables of owner_cases.h (which owner_cases_test.cpp checks against the
+// owners) read and edited by iniTextLookup(), iniLineDecode(), iniTextSet()
+// and iniTextRemove(); and a differential test that makes texts at random,
+// compares every value the library gives with the owner's, then sets and
+// removes names and has the owner read the result.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+
+#include "inistore.h"
+#include "owner_cases.h"
+#include "owner_reader.h"
+#include "owner_texts.h"
+
+namespace {
+
+using owner_cases::DecodeCase;
+using owner_cases::EditCase;
+using owner_cases::Query;
+using owner_cases::Reading;
+using owner_cases::Value;
+
+int flagsOf(const std::string &profile) {
+  const int bits = iniDialectFind(profile.c_str());
+  EXPECT_GT(bits, 0) << profile;
+  return bits;
+}
+
+struct Found {
+  bool found = false;
+  std::string value;
+};
+
+int collect(const iniLine *line, void *context) {
+  auto *found = static_cast<std::pair<Found *, int> *>(context);
+  const std::size_t length = iniLineDecode(line, found->second, nullptr, 0);
+  std::string part(length, '\0');
+  iniLineDecode(line, found->second, &part[0], length);
+  found->first->found = true;
+  found->first->value += part;
+  return 1;
+}
+
+// The value `get` gives: the decoded parts of the occurrence readers take.
+Found lookUp(const std::string &text, int flags, const std::string &section,
+             const std::string &name) {
+  Found found;
+  std::pair<Found *, int> context{&found, flags};
+  iniReadReport report{};
+  const int done = iniTextLookup(text.data(), text.size(), flags, section.c_str(), name.c_str(),
+                                 collect, &context, &report);
+  EXPECT_TRUE(done == 1 || errno == ENOENT) << "the look-up failed: errno " << errno << ", fault "
+                                            << report.fault << " on line " << report.line << "\n"
+                                            << text;
+  return found;
+}
+
+std::string show(const std::string &text) {
+  std::string shown;
+  for (const char c : text) {
+    shown += c == '\n' ? std::string("\\n") : c == '\t' ? std::string("\\t") : std::string(1, c);
+  }
+  return shown;
+}
+
+class ProfileDecode : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(ProfileDecode, GetGivesWhatTheOwnerReads) {
+  const DecodeCase &c = GetParam();
+  if (c.gap != nullptr) {
+    GTEST_SKIP() << c.gap;
+  }
+  const int flags = flagsOf(c.profile);
+  for (const Value &value : c.values) {
+    const Found found = lookUp(c.text, flags, value.section, value.name);
+    if (value.value == nullptr) {
+      EXPECT_FALSE(found.found) << "[" << value.section << "] " << value.name << " gives "
+                                << show(found.value);
+    } else {
+      EXPECT_TRUE(found.found) << "[" << value.section << "] " << value.name << " not found";
+      EXPECT_EQ(show(found.value), show(value.value)) << "[" << value.section << "] " << value.name;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ProfileDecode, testing::ValuesIn(owner_cases::decodeCases()),
+                         [](const testing::TestParamInfo<DecodeCase> &info) {
+                           return std::string(info.param.label);
+                         });
+
+std::string edited(const EditCase &c, int *error) {
+  std::size_t length = 0;
+  iniReadReport report{};
+  errno = 0;
+  char *bytes = c.value != nullptr ? iniTextSet(c.text, std::strlen(c.text), flagsOf(c.profile),
+                                                c.section, c.name, c.value, &length, &report)
+                                   : iniTextRemove(c.text, std::strlen(c.text), flagsOf(c.profile),
+                                                   c.section, c.name, &length, &report);
+  *error = errno;
+  if (bytes == nullptr) {
+    return std::string("(refused)");
+  }
+  std::string result(bytes, length);
+  std::free(bytes);
+  return result;
+}
+
+const auto editName = [](const testing::TestParamInfo<EditCase> &info) {
+  return std::string(info.param.label);
+};
+
+class ProfileEdit : public testing::TestWithParam<EditCase> {};
+
+TEST_P(ProfileEdit, EditLeavesTheBytesTheOwnerReadsBack) {
+  const EditCase &c = GetParam();
+  int error = 0;
+  const std::string result = edited(c, &error);
+  EXPECT_EQ(show(result), show(c.expected)) << "errno " << error;
+  if (c.value != nullptr && result == c.expected) {
+    const Found found = lookUp(result, flagsOf(c.profile), c.section, c.name);
+    EXPECT_EQ(show(found.value), show(c.value)) << "the library reads its own edit back";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ProfileEdit, testing::ValuesIn(owner_cases::madeEdits()),
+                         editName);
+
+class ProfileRefusedEdit : public testing::TestWithParam<EditCase> {};
+
+TEST_P(ProfileRefusedEdit, EditIsRefusedWithEinval) {
+  const EditCase &c = GetParam();
+  int error = 0;
+  EXPECT_EQ(edited(c, &error), "(refused)");
+  EXPECT_EQ(error, EINVAL);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ProfileRefusedEdit,
+                         testing::ValuesIn(owner_cases::refusedEdits()), editName);
+
+// The names a text holds, each once, as the owner is asked for them.
+std::vector<Query> distinct(const owner_cases::GeneratedText &made) {
+  std::vector<Query> names;
+  for (const auto &name : made.names) {
+    if (std::find(names.begin(), names.end(), name) == names.end()) {
+      names.push_back(name);
+    }
+  }
+  return names;
+}
+
+class OwnerFile {
+ public:
+  explicit OwnerFile(const std::string &profile) {
+    char pattern[] = "/tmp/inistore-profile-XXXXXX";
+    const char *made = mkdtemp(pattern);
+    folder_ = made != nullptr ? made : "";
+    path_ = folder_ + "/" + owner_cases::ownerFileName(profile);
+  }
+  ~OwnerFile() {
+    unlink(path_.c_str());
+    rmdir(folder_.c_str());
+  }
+  OwnerFile(const OwnerFile &) = delete;
+  OwnerFile &operator=(const OwnerFile &) = delete;
+  const std::string &write(const std::string &text) {
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << text;
+    return path_;
+  }
+
+ private:
+  std::string folder_;
+  std::string path_;
+};
+
+class ProfileDifferential : public testing::TestWithParam<const char *> {};
+
+TEST_P(ProfileDifferential, LibraryReadsAndEditsAsTheOwner) {
+  const std::string profile = GetParam();
+  std::string missing;
+  const auto command = owner_cases::ownerCommand(profile, &missing);
+  if (command.empty()) {
+    GTEST_SKIP() << "the owner of " << profile << " is not installed: " << missing;
+  }
+  const int flags = flagsOf(profile);
+  std::mt19937 rng(2026);
+  std::size_t compared = 0;
+  std::size_t edits = 0;
+  std::size_t refused = 0;
+  OwnerFile file(profile);
+  for (int round = 0; round < 30; ++round) {
+    const owner_cases::GeneratedText made = owner_cases::generateText(profile, rng);
+    const std::vector<Query> names = distinct(made);
+    const Reading before = owner_cases::ownerRead(command, file.write(made.text), names);
+    ASSERT_EQ(before.outcome, Reading::read) << before.message << "\n" << made.text;
+    for (const Query &name : names) {
+      const Found found = lookUp(made.text, flags, name.first, name.second);
+      const auto owner = before.values.find(name);
+      ASSERT_EQ(found.found, owner != before.values.end())
+          << "[" << name.first << "] " << name.second << "\n"
+          << made.text;
+      if (found.found) {
+        ASSERT_EQ(show(found.value), show(owner->second))
+            << "[" << name.first << "] " << name.second << "\n"
+            << made.text;
+        ++compared;
+      }
+    }
+    if (names.empty()) {
+      continue;
+    }
+    // One set or del of a name the text holds, then the owner reads the
+    // result: the new value (or none), every other value as before.
+    const Query &target = names[owner_cases::texts::pick(rng, names.size())];
+    const bool remove = owner_cases::texts::pick(rng, 3) == 0;
+    const std::string value = owner_cases::generateValue(profile, rng);
+    std::size_t length = 0;
+    iniReadReport report{};
+    char *bytes = remove
+                      ? iniTextRemove(made.text.data(), made.text.size(), flags,
+                                      target.first.c_str(), target.second.c_str(), &length, &report)
+                      : iniTextSet(made.text.data(), made.text.size(), flags, target.first.c_str(),
+                                   target.second.c_str(), value.c_str(), &length, &report);
+    if (bytes == nullptr) {
+      ASSERT_TRUE(!remove && errno == EINVAL)
+          << "errno " << errno << " for " << target.second << "\n"
+          << made.text;
+      ++refused;
+      continue;
+    }
+    const std::string after(bytes, length);
+    std::free(bytes);
+    ++edits;
+    const Reading reading = owner_cases::ownerRead(command, file.write(after), names);
+    ASSERT_EQ(reading.outcome, Reading::read) << reading.message << "\n" << after;
+    for (const Query &name : names) {
+      const auto now = reading.values.find(name);
+      const bool edited = name == target;
+      if (edited && remove) {
+        EXPECT_EQ(now, reading.values.end()) << "del " << name.second << "\n" << after;
+      } else if (edited) {
+        ASSERT_NE(now, reading.values.end()) << "set " << name.second << "\n" << after;
+        EXPECT_EQ(show(now->second), show(value)) << "set " << name.second << "\n" << after;
+      } else {
+        const auto was = before.values.find(name);
+        ASSERT_EQ(now != reading.values.end(), was != before.values.end())
+            << name.second << " after " << (remove ? "del " : "set ") << target.second << "\n"
+            << after;
+        if (was != before.values.end()) {
+          EXPECT_EQ(show(now->second), show(was->second))
+              << name.second << " after " << (remove ? "del " : "set ") << target.second << "\n"
+              << after;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 30U);
+  EXPECT_GT(edits, 10U) << refused << " edits were refused";
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ProfileDifferential,
+                         testing::Values("mysql", "php", "samba", "openssl", "desktop"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                           return std::string(info.param);
+                         });
+
+}  // namespace
