@@ -107,6 +107,11 @@ struct FileBuilder {
       }
       return 1;
     }
+    if ((line.kind == INI_LINE_COMMENT && decoding->continuedThroughComments) ||
+        (line.kind == INI_LINE_BLANK && decoding->continuedThroughBlanks)) {
+      // Perhaps inside the value: it stays open.
+      return plainLine(line);
+    }
     close();
     if (line.kind != INI_LINE_PROPERTY) {
       return plainLine(line);
