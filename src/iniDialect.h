@@ -232,6 +232,13 @@ struct Dialect {
   // A line that is no comment, no header and holds no separator is passed
   // over, as a comment is (PHP), rather than read as a bare name or a fault.
   bool bareNamesIgnored = false;
+  // A header of a section that stood above starts that section anew: the
+  // owner forgets what the earlier ones held (PHP, Samba), instead of taking
+  // the sections of one name as one.
+  bool sectionRestarts = false;
+  // The one section that never restarts, its parts always one ("global" for
+  // Samba); nullptr for none.
+  const char *sectionMerged = nullptr;
 };
 
 // ASCII white space, the set iniAllTrim() removes: \t \n \v \f \r and space.
@@ -376,11 +383,12 @@ constexpr Dialect mysql = [] {
 // `#` comment lines, `;` also after a value; a value that begins with `"`
 // runs to the line's last `"` (nothing escaped), other quotes are data; no
 // continuations; a line without `=` is passed over; names and sections keep
-// their case.
+// their case, and a section given again starts anew.
 constexpr Dialect php = [] {
   Dialect row = plain;
   row.label = "php";
   row.bareNamesIgnored = true;
+  row.sectionRestarts = true;
   row.inlineComment = InlineComment::anywhere;
   row.inlineCommentStart = bytesOf(";");
   row.quotes = bytesOf("\"");
@@ -396,10 +404,13 @@ constexpr Dialect php = [] {
 // smb.conf as testparm reads it (smb.conf(5)): `;` and `#` comment lines, no
 // inline comments, quotes or escapes; a trailing `\` continues the line with
 // the next, whatever it holds, the parts running on; each run of white space
-// reads as its first byte; names and sections fold case.
+// reads as its first byte; names and sections fold case, and a section given
+// again starts anew, but for [global].
 constexpr Dialect samba = [] {
   Dialect row = plain;
   row.label = "samba";
+  row.sectionRestarts = true;
+  row.sectionMerged = "global";
   row.continuation = Continuation::backslash;
   row.escape = '\\';
   row.join = '\0';

@@ -458,7 +458,10 @@ inline const char *lexLine(Lexer *lexer, const char *at, const char *end, bool l
     }
     if (readsValues(dialect) && kind == INI_FAULT_NONE && line->kind == INI_LINE_PROPERTY) {
       lexer->openEmpty = true;
-      kind = lexValue<dialect>(lexer, line, line->value, textEnd, false);
+      // An empty value after white space that ends the line stands at the
+      // line's end, past textEnd: it stays empty there.
+      kind = lexValue<dialect>(lexer, line, line->value,
+                               textEnd > line->value ? textEnd : line->value, false);
       if (backslash && lexer->open) {
         lexer->openName = line->name;
         lexer->openNameLength = line->nameLength;

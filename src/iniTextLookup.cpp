@@ -172,6 +172,9 @@ int lookAt(const iniLine *line, void *context) {
       }
       return 1;
     case Listing::none:
+      if (look->occurrences.restarts(*line)) {
+        look->present = false;
+      }
       if (look->occurrences.isOccurrence(*line)) {
         look->present = true;
         look->last = foundOf(*line);

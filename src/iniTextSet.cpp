@@ -98,6 +98,9 @@ int iniSetLine(const iniLine *line, void *context) {
       if (!scan->occurrences.inSection(*line)) {
         return 1;
       }
+      if (scan->occurrences.restarts(*line)) {
+        scan->foundKind = -1;  // the owner forgets what the section held
+      }
       break;
     case INI_LINE_PROPERTY:
       if (line->valueLength > 0 || !scan->lastHasValue) {
@@ -252,6 +255,16 @@ extern "C" char *iniTextSet(const char *text, size_t length, int flags, const ch
   scan.lastKind = -1;
   if (iniTextScan(text, length, flags, iniSetLine, &scan, report) == 0) {
     return nullptr;
+  }
+  // PHP: a quoted value runs to the line's last quote, so a quote in the
+  // inline comment kept after it would take the comment into the value.
+  if (dialect.quoteRule == QuoteRule::leading && scan.foundKind == INI_LINE_PROPERTY &&
+      needsQuoting(dialect, valueText.start, valueText.length)) {
+    for (std::size_t i = scan.valueEnd; i < scan.foundTextEnd; ++i) {
+      if (dialect.quotes.has(text[i])) {
+        return editRefuse(report, INI_FAULT_INVALID, EINVAL);
+      }
+    }
   }
 
   const char *end = scan.firstEnd != nullptr ? scan.firstEnd : "\n";

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <strings.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -147,17 +148,6 @@ TEST_P(ProfileRefusedEdit, EditIsRefusedWithEinval) {
 INSTANTIATE_TEST_SUITE_P(Profiles, ProfileRefusedEdit,
                          testing::ValuesIn(owner_cases::refusedEdits()), editName);
 
-// The names a text holds, each once, as the owner is asked for them.
-std::vector<Query> distinct(const owner_cases::GeneratedText &made) {
-  std::vector<Query> names;
-  for (const auto &name : made.names) {
-    if (std::find(names.begin(), names.end(), name) == names.end()) {
-      names.push_back(name);
-    }
-  }
-  return names;
-}
-
 class OwnerFile {
  public:
   explicit OwnerFile(const std::string &profile) {
@@ -182,6 +172,54 @@ class OwnerFile {
   std::string path_;
 };
 
+// PHP takes a quoted value to the line's last quote: a value that must be
+// quoted cannot stand before a kept comment that holds a quote. The owner
+// shows why; the library refuses.
+TEST(ProfilePhp, QuotedValueBeforeACommentWithAQuoteIsRefused) {
+  const std::string text = "[s]\nk = x ; say \"hi\"\n";
+  std::size_t length = 0;
+  errno = 0;
+  EXPECT_EQ(iniTextSet(text.data(), text.size(), flagsOf("php"), "s", "k", "a;b", &length, nullptr),
+            nullptr);
+  EXPECT_EQ(errno, EINVAL);
+  char *plain =
+      iniTextSet(text.data(), text.size(), flagsOf("php"), "s", "k", "ab", &length, nullptr);
+  ASSERT_NE(plain, nullptr) << "a value that needs no quotes stays possible";
+  EXPECT_EQ(std::string(plain, length), "[s]\nk = ab ; say \"hi\"\n");
+  std::free(plain);
+  std::string missing;
+  const auto command = owner_cases::ownerCommand("php", &missing);
+  if (command.empty()) {
+    GTEST_SKIP() << "the owner of php is not installed: " << missing;
+  }
+  OwnerFile file("php");
+  const Reading reading =
+      owner_cases::ownerRead(command, file.write("[s]\nk = \"a;b\" ; say \"hi\"\n"), {{"s", "k"}});
+  ASSERT_EQ(reading.outcome, Reading::read) << reading.message;
+  EXPECT_NE(reading.values.at({"s", "k"}), "a;b");
+}
+
+// The names a text holds, each once, as the owner is asked for them.
+std::vector<Query> distinct(const owner_cases::GeneratedText &made) {
+  std::vector<Query> names;
+  for (const auto &name : made.names) {
+    if (std::find(names.begin(), names.end(), name) == names.end()) {
+      names.push_back(name);
+    }
+  }
+  return names;
+}
+
+// What the owner reads for a name that a section lacks: Samba takes a share's
+// parameter from [global]; the library answers for the section asked only.
+Found ownerFallback(const std::string &profile, const std::string &text, int flags,
+                    const Query &name) {
+  if (profile == "samba" && name.first != "global") {
+    return lookUp(text, flags, "global", name.second);
+  }
+  return Found{};
+}
+
 class ProfileDifferential : public testing::TestWithParam<const char *> {};
 
 TEST_P(ProfileDifferential, LibraryReadsAndEditsAsTheOwner) {
@@ -192,18 +230,26 @@ TEST_P(ProfileDifferential, LibraryReadsAndEditsAsTheOwner) {
     GTEST_SKIP() << "the owner of " << profile << " is not installed: " << missing;
   }
   const int flags = flagsOf(profile);
-  std::mt19937 rng(2026);
+  // INISTORE_OWNER_ROUNDS and INISTORE_OWNER_SEED run it longer, or on other
+  // texts.
+  const char *roundsGiven = std::getenv("INISTORE_OWNER_ROUNDS");
+  const char *seedGiven = std::getenv("INISTORE_OWNER_SEED");
+  const int rounds = roundsGiven != nullptr ? std::atoi(roundsGiven) : 30;
+  std::mt19937 rng(seedGiven != nullptr ? static_cast<unsigned>(std::atoi(seedGiven)) : 2026U);
   std::size_t compared = 0;
   std::size_t edits = 0;
   std::size_t refused = 0;
   OwnerFile file(profile);
-  for (int round = 0; round < 30; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     const owner_cases::GeneratedText made = owner_cases::generateText(profile, rng);
     const std::vector<Query> names = distinct(made);
     const Reading before = owner_cases::ownerRead(command, file.write(made.text), names);
     ASSERT_EQ(before.outcome, Reading::read) << before.message << "\n" << made.text;
     for (const Query &name : names) {
-      const Found found = lookUp(made.text, flags, name.first, name.second);
+      Found found = lookUp(made.text, flags, name.first, name.second);
+      if (!found.found) {
+        found = ownerFallback(profile, made.text, flags, name);
+      }
       const auto owner = before.values.find(name);
       ASSERT_EQ(found.found, owner != before.values.end())
           << "[" << name.first << "] " << name.second << "\n"
@@ -246,10 +292,27 @@ TEST_P(ProfileDifferential, LibraryReadsAndEditsAsTheOwner) {
       const auto now = reading.values.find(name);
       const bool edited = name == target;
       if (edited && remove) {
-        EXPECT_EQ(now, reading.values.end()) << "del " << name.second << "\n" << after;
+        const Found fallback = ownerFallback(profile, after, flags, name);
+        EXPECT_EQ(now != reading.values.end(), fallback.found) << "del " << name.second << "\n"
+                                                               << after;
+        if (fallback.found && now != reading.values.end()) {
+          EXPECT_EQ(show(now->second), show(fallback.value)) << "del " << name.second;
+        }
       } else if (edited) {
         ASSERT_NE(now, reading.values.end()) << "set " << name.second << "\n" << after;
         EXPECT_EQ(show(now->second), show(value)) << "set " << name.second << "\n" << after;
+      } else if (profile == "samba" && target.first == "global" && name.first != "global" &&
+                 strcasecmp(name.second.c_str(), target.second.c_str()) == 0) {
+        // A share without the parameter takes it from [global], which the
+        // edit changed: the owner reads what the library has there now.
+        Found expected = lookUp(after, flags, name.first, name.second);
+        if (!expected.found) {
+          expected = ownerFallback(profile, after, flags, name);
+        }
+        ASSERT_EQ(now != reading.values.end(), expected.found) << name.second << "\n" << after;
+        if (expected.found) {
+          EXPECT_EQ(show(now->second), show(expected.value)) << name.second << "\n" << after;
+        }
       } else {
         const auto was = before.values.find(name);
         ASSERT_EQ(now != reading.values.end(), was != before.values.end())
