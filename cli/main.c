@@ -108,7 +108,9 @@ static long waitSeconds(const char *text) {
 /* --dialect NAME before the command: 1, or 0 after a message. */
 static int dialectOption(const char *name) {
   if (name == NULL || !chooseDialect(name)) {
-    usageError("--dialect takes auto, plain, git, python or systemd");
+    usageError(
+        "--dialect takes auto, plain, git, python, systemd, mysql, php, samba, openssl or "
+        "desktop");
     return 0;
   }
   return 1;

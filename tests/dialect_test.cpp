@@ -233,7 +233,7 @@ TEST(DialectNames, FindNameAndGuess) {
       {"x.timer", INI_DIALECT_SYSTEMD},
       {"/etc/systemd/system/a.service.d/override.conf", INI_DIALECT_SYSTEMD},
       {"/etc/ld.so.conf.d/x.conf", INI_DIALECT_PLAIN},
-      {"/usr/share/dbus-1/services/org.x.service", INI_DIALECT_PLAIN},
+      {"/usr/share/dbus-1/services/org.x.service", INI_DIALECT_DESKTOP},
       {".service", INI_DIALECT_PLAIN},
       {"r.ini", INI_DIALECT_PLAIN},
   };

@@ -210,6 +210,108 @@ std::vector<Query> distinct(const owner_cases::GeneratedText &made) {
   return names;
 }
 
+// The store's reader under a profile stores what the scan decodes: every
+// property of the text, in order, its value decoded, joined and then trimmed.
+struct Stored {
+  std::string section, name, value;
+  bool operator==(const Stored &other) const {
+    return section == other.section && name == other.name && value == other.value;
+  }
+};
+
+int scanned(const iniLine *line, void *context) {
+  auto *into = static_cast<std::pair<std::vector<Stored> *, int> *>(context);
+  if (line->kind != INI_LINE_PROPERTY && line->kind != INI_LINE_BARE_NAME &&
+      line->kind != INI_LINE_CONTINUATION) {
+    return 1;
+  }
+  const std::size_t length = iniLineDecode(line, into->second, nullptr, 0);
+  std::string part(length, '\0');
+  iniLineDecode(line, into->second, &part[0], length);
+  if (line->kind == INI_LINE_CONTINUATION) {
+    into->first->back().value += part;
+  } else {
+    into->first->push_back({std::string(line->section, line->sectionLength),
+                            std::string(line->name, line->nameLength), part});
+  }
+  return 1;
+}
+
+class ProfileStore : public testing::TestWithParam<const char *> {};
+
+TEST_P(ProfileStore, StoreHoldsTheDecodedValues) {
+  const std::string profile = GetParam();
+  const int flags = flagsOf(profile);
+  std::mt19937 rng(24);
+  for (int round = 0; round < 200; ++round) {
+    const std::string text = owner_cases::generateText(profile, rng).text;
+    std::vector<Stored> expected;
+    std::pair<std::vector<Stored> *, int> context{&expected, flags};
+    ASSERT_EQ(iniTextScan(text.data(), text.size(), flags, scanned, &context, nullptr), 1) << text;
+    for (Stored &entry : expected) {
+      entry.value.erase(0, entry.value.find_first_not_of(" \t\n\v\f\r"));
+      entry.value.erase(entry.value.find_last_not_of(" \t\n\v\f\r") + 1);
+    }
+    iniReadReport report{};
+    iniFile *ini = iniFileParse(text.data(), text.size(), flags, &report);
+    ASSERT_NE(ini, nullptr) << text;
+    std::vector<Stored> stored;
+    for (const iniSection *section = ini->firstSection; section != nullptr;
+         section = section->next) {
+      for (const iniProperty *property = section->firstProperty; property != nullptr;
+           property = property->next) {
+        stored.push_back({section->name, property->name, property->value});
+      }
+    }
+    iniFileRelease(ini);
+    ASSERT_EQ(stored.size(), expected.size()) << text;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+      EXPECT_EQ(stored[i].section + "|" + stored[i].name + "|" + show(stored[i].value),
+                expected[i].section + "|" + expected[i].name + "|" + show(expected[i].value))
+          << text;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ProfileStore,
+                         testing::Values("mysql", "php", "samba", "openssl", "desktop"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                           return std::string(info.param);
+                         });
+
+// Each profile's files, as `auto` picks them.
+TEST(ProfileNames, FindAndGuess) {
+  for (const char *name : {"mysql", "php", "samba", "openssl", "desktop"}) {
+    const int bits = iniDialectFind(name);
+    ASSERT_GT(bits, 0) << name;
+    EXPECT_STREQ(iniDialectName(bits), name);
+  }
+  const std::pair<const char *, const char *> guesses[] = {
+      {"/etc/mysql/my.cnf", "mysql"},
+      {"/home/u/.my.cnf", "mysql"},
+      {"/etc/mysql/mariadb.conf.d/50-server.cnf", "mysql"},
+      {"/etc/mariadb/x.cnf", "mysql"},
+      {"/etc/php/8.2/cli/php.ini", "php"},
+      {"/etc/php/8.2/mods-available/opcache.ini", "php"},
+      {"php.ini", "php"},
+      {"/etc/samba/smb.conf", "samba"},
+      {"/etc/ssl/openssl.cnf", "openssl"},
+      {"/usr/lib/ssl/x.cnf", "openssl"},
+      {"openssl.cnf", "openssl"},
+      {"/usr/share/applications/vim.desktop", "desktop"},
+      {"/usr/share/desktop-directories/x.directory", "desktop"},
+      {"/usr/share/icons/hicolor/index.theme", "desktop"},
+      {"/usr/share/dbus-1/services/org.x.service", "desktop"},
+      {"/lib/systemd/system/ssh.service", "systemd"},
+      {"/etc/x.cnf", "plain"},
+      {"/srv/app/settings.ini", "plain"},
+      {"smb.conf.bak", "plain"},
+  };
+  for (const auto &guess : guesses) {
+    EXPECT_STREQ(iniDialectName(iniDialectGuess(guess.first)), guess.second) << guess.first;
+  }
+}
+
 // What the owner reads for a name that a section lacks: Samba takes a share's
 // parameter from [global]; the library answers for the section asked only.
 Found ownerFallback(const std::string &profile, const std::string &text, int flags,
