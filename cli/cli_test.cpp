@@ -1135,12 +1135,13 @@ INSTANTIATE_TEST_SUITE_P(
              std::vector<Entry>{{"my.cnf",
                                  "[mysqld]\nquick=1\nskip-name-resolve\nport = 3306\n\n"
                                  "!includedir /etc/mysql/conf.d/\n"}}},
-        // `!includedir` is read as a name without a value, like `quick`.
+        // Under the mysql profile `!includedir` is a directive, never a name;
+        // `quick` is a name without a value.
         Case{"MysqlListed",
              {{"my.cnf", kMysql}},
              {"get", "my.cnf", "mysqld"},
              0,
-             "quick=\nskip-name-resolve=\nport=3306\n!includedir /etc/mysql/conf.d/=\n",
+             "quick=\nskip-name-resolve=\nport=3306\n",
              "",
              kUnchanged},
         Case{"ContinuationLinesJoined",
