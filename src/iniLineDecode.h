@@ -5,6 +5,7 @@
 // iniLineDecode() and the store's readers under a profile.
 
 #include <cstddef>
+#include <cstring>
 
 #include "iniDialect.h"
 #include "inistore.h"
@@ -37,6 +38,13 @@ inline std::size_t decodeLine(const Dialect &dialect, const iniLine &line, char 
     }
     ++length;
   };
+  // Bytes that read as they stand are copied a run at a time.
+  auto run = [&](const char *from, std::size_t count) {
+    if (length < size) {
+      std::memcpy(to + length, from, count < size - length ? count : size - length);
+    }
+    length += count;
+  };
   if (line.kind == INI_LINE_CONTINUATION && dialect.join != '\0') {
     for (std::size_t i = 0; i < line.joined; ++i) {
       put(dialect.join);
@@ -45,17 +53,34 @@ inline std::size_t decodeLine(const Dialect &dialect, const iniLine &line, char 
   const char *at = line.value;
   const char *end = line.value + line.valueLength;
   if (!readsValues(dialect)) {
-    for (; at < end; ++at) {
-      put(*at);
-    }
+    run(at, line.valueLength);
     return length;
   }
+  // The bytes that do not read as they stand: quotes, escapes, and white
+  // space other than a space where each such byte reads as a space.
+  ByteSet special = dialect.quotes;
+  if (dialect.escapeCodes != nullptr) {
+    special = unite(special, ByteSet{{0, 0, 0, 0}});
+    special.word[static_cast<unsigned char>(dialect.escape) >> 6] |=
+        1ULL << (static_cast<unsigned char>(dialect.escape) & 63U);
+  }
+  if (dialect.spaceAsSpace) {
+    special = unite(special, bytesOf("\t\n\v\f\r"));
+  }
   bool quoted = line.quoted != 0;
-  for (; at < end; ++at) {
-    const char c = *at;
-    if (dialect.escapeCodes != nullptr && c == dialect.escape && at + 1 < end) {
-      ++at;
-      put(escapeByte(dialect, *at));
+  while (at < end) {
+    const char *stop = at;
+    while (stop < end && !special.has(*stop)) {
+      ++stop;
+    }
+    run(at, static_cast<std::size_t>(stop - at));
+    if (stop == end) {
+      break;
+    }
+    const char c = *stop;
+    if (dialect.escapeCodes != nullptr && c == dialect.escape && stop + 1 < end) {
+      ++stop;
+      put(escapeByte(dialect, *stop));
     } else if (dialect.quotes.has(c)) {
       quoted = !quoted;
     } else if (dialect.spaceAsSpace && !quoted && dialect.space.has(c)) {
@@ -63,6 +88,7 @@ inline std::size_t decodeLine(const Dialect &dialect, const iniLine &line, char 
     } else {
       put(c);
     }
+    at = stop + 1;
   }
   return length;
 }
