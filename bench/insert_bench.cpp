@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "dialect_bench.h"
 #include "edit_bench.h"
 #include "impl.h"
 #include "io_bench.h"
@@ -247,6 +248,7 @@ int main(int argc, char **argv) {
   registerCases();
   registerIoCases();
   registerScanCases();
+  registerDialectCases();
   registerEditCases();
   registerLookupCases();
   benchmark::Initialize(&argc, argv);

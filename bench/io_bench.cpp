@@ -300,7 +300,7 @@ void streamCase(benchmark::State &state, CorpusShape shape, bool stream) {
     const Clock::time_point start = Clock::now();
     bool written = false;
     if (stream) {
-      written = iniFormatWrite(ini, fd) == 1;
+      written = inistore::detail::iniFormatWrite(ini, fd) == 1;
     } else {
       std::size_t length = 0;
       char *text = iniFileFormat(ini, &length);

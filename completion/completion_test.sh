@@ -81,12 +81,17 @@ expect() {
 
 case $group in
   words)
-    expect 'inistore ' $'get\nset\ndel\ncheck\nformat'
+    expect 'inistore ' $'get\nset\ndel\ncheck\nformat\ndialect'
     expect 'inistore g' 'get'
-    expect 'inistore -' $'--wait\n--help\n--version'
+    expect 'inistore -' $'--wait\n--dialect\n--help\n--version'
+    expect 'inistore --dialect ' $'auto\nplain\ngit\npython\nsystemd'
+    expect 'inistore --dialect g' 'git'
+    expect 'inistore --dialect git s' 'set'
+    expect 'inistore --wait 1 --dialect python get ap' $'app.ini\napple.txt'
+    expect 'inistore dialect app.' 'app.ini'
     expect 'inistore --w' '--wait'
     expect 'inistore --wait ' ''
-    expect 'inistore --wait 5 ' $'get\nset\ndel\ncheck\nformat'
+    expect 'inistore --wait 5 ' $'get\nset\ndel\ncheck\nformat\ndialect'
     expect 'inistore --wait 5 s' 'set'
     expect 'inistore --help ' ''
     expect 'inistore frobnicate ' ''

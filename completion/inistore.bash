@@ -47,7 +47,7 @@ _inistore() {
   while ((i < COMP_CWORD)); do
     word=${COMP_WORDS[i]}
     case $word in
-      --wait) ((i += 2)) ;;
+      --wait | --dialect) ((i += 2)) ;;
       --help | -h | --version) return 0 ;;
       -*) ((i++)) ;;
       *)
@@ -58,13 +58,17 @@ _inistore() {
     esac
   done
   if ((i > COMP_CWORD)); then
-    return 0 # the SECONDS of --wait
+    # The NAME of --dialect; the SECONDS of --wait.
+    if [[ ${COMP_WORDS[COMP_CWORD - 1]} == --dialect ]]; then
+      mapfile -t COMPREPLY < <(compgen -W 'auto plain git python systemd' -- "$cur")
+    fi
+    return 0
   fi
   if [[ -z $command ]]; then
     if [[ $cur == -* ]]; then
-      mapfile -t COMPREPLY < <(compgen -W '--wait --help --version' -- "$cur")
+      mapfile -t COMPREPLY < <(compgen -W '--wait --dialect --help --version' -- "$cur")
     else
-      mapfile -t COMPREPLY < <(compgen -W 'get set del check format' -- "$cur")
+      mapfile -t COMPREPLY < <(compgen -W 'get set del check format dialect' -- "$cur")
     fi
     return 0
   fi
@@ -79,7 +83,7 @@ _inistore() {
   local argument=$((COMP_CWORD - i)) last
   case $command in
     get | set | del) last=2 ;;
-    check | format) last=0 ;;
+    check | format | dialect) last=0 ;;
     *) return 0 ;;
   esac
   ((argument > last)) && return 0

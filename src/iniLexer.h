@@ -8,7 +8,11 @@
 // behind iniTextScan(), the text edits, iniFileParse() and iniFileRead()).
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#if defined(__SSE2__) && INISTORE_SIMD
+#include <emmintrin.h>
+#endif
 
 #include "iniDialect.h"
 #include "iniSearch.h"
@@ -210,6 +214,52 @@ inline int lexProperty(iniLine *line, const char *textEnd, const char *mark, con
   return INI_FAULT_NONE;
 }
 
+// The first byte of [at, end) that is one of the needles, end for none, for
+// the short stretches of a value: eight bytes at a time in a word, without
+// the call of findAny(), which takes the stretches longer than 128 bytes.
+inline const char *findInValue(const char *at, const char *end, Needles needles) {
+  if (end - at > 128) {
+    return findAny(at, end, needles);
+  }
+#if defined(__SSE2__) && INISTORE_SIMD
+  for (; end - at >= 16; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    __m128i hits = _mm_setzero_si128();
+    for (int i = 0; i < needles.count; ++i) {
+      hits = _mm_or_si128(hits,
+                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(needles.byte[i]))));
+    }
+    const int mask = _mm_movemask_epi8(hits);
+    if (mask != 0) {
+      return at + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+  }
+#endif
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t highs = 0x8080808080808080ULL;
+  for (; end - at >= 8; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, at, 8);
+    std::uint64_t hits = 0;
+    for (int i = 0; i < needles.count; ++i) {
+      const std::uint64_t probe = word ^ (ones * needles.byte[i]);
+      hits |= (probe - ones) & ~probe & highs;
+    }
+    if (hits != 0) {
+      // The lowest flagged byte is a needle; a flag above it may be false.
+      return at + (__builtin_ctzll(hits) >> 3);
+    }
+  }
+  for (; at < end; ++at) {
+    for (int i = 0; i < needles.count; ++i) {
+      if (static_cast<unsigned char>(*at) == needles.byte[i]) {
+        return at;
+      }
+    }
+  }
+  return end;
+}
+
 // The value of a row that reads inside values (readsValues()): walks
 // [from, end), the rest of the trimmed line, with the quotes open as
 // `quoted` says, and sets the line's value (as written, up to its inline
@@ -241,7 +291,21 @@ inline int lexValue(Lexer *lexer, iniLine *line, const char *from, const char *e
       return INI_FAULT_NONE;
     }
   }
-  const char *at = from;
+  // The bytes that mean something inside a value; the walk jumps between
+  // them with the one search. A row whose `escape` only continues a line
+  // (systemd) needs to look at the last byte alone.
+  constexpr ByteSet special = unite(
+      unite(dialect.quotes,
+            dialect.inlineComment != InlineComment::none ? dialect.inlineCommentStart : kNoBytes),
+      dialect.escapeCodes != nullptr ? bytesOf("\\") : kNoBytes);
+  constexpr Needles specials = needlesOf(special);
+  constexpr bool walks = specials.count > 0;
+  static_assert(dialect.escapeCodes == nullptr || dialect.escape == '\\',
+                "the search for escapes looks for a backslash");
+  if (from > end) {
+    end = from;
+  }
+  const char *at = walks ? from : end;
   if (leading && from < end && dialect.quotes.has(*from)) {
     // Else the stretch up to the next quote hides the inline comment, and
     // the quotes stay in the value.
@@ -255,6 +319,10 @@ inline int lexValue(Lexer *lexer, iniLine *line, const char *from, const char *e
   bool continued = false;
   char openQuote = '\0';  // the quote that opened them, when quotes pair
   while (at < end) {
+    at = findInValue(at, end, specials);
+    if (at == end) {
+      break;
+    }
     const char c = *at;
     if (dialect.escape != '\0' && c == dialect.escape &&
         (!dialect.escapeHidesOnlyQuoted || quoted)) {
@@ -289,6 +357,11 @@ inline int lexValue(Lexer *lexer, iniLine *line, const char *from, const char *e
       break;
     }
     ++at;
+  }
+  if (backslash && dialect.escapeCodes == nullptr && comment == nullptr && end > from &&
+      end[-1] == dialect.escape) {
+    continued = true;
+    at = end - 1;
   }
   if (quoted && !continued && dialect.openQuoteFault) {
     return INI_FAULT_OPEN_QUOTE;

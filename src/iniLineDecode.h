@@ -5,6 +5,7 @@
 // iniLineDecode() and the store's readers under a profile.
 
 #include <cstddef>
+#include <cstring>
 
 #include "iniDialect.h"
 #include "inistore.h"
@@ -23,6 +24,16 @@ inline char escapeByte(const Dialect &dialect, char letter) {
   return letter;
 }
 
+// Whether the letter after `escape` is one of the row's codes.
+inline bool knownEscape(const Dialect &dialect, char letter) {
+  for (const char *code = dialect.escapeCodes; code != nullptr && *code != '\0'; code += 2) {
+    if (code[0] == letter) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Writes at most `size` bytes of the line's decoded part to `to` (which may
 // be nullptr when size is 0); the result is the part's whole length.
 inline std::size_t decodeLine(const Dialect &dialect, const iniLine &line, char *to,
@@ -37,6 +48,13 @@ inline std::size_t decodeLine(const Dialect &dialect, const iniLine &line, char 
     }
     ++length;
   };
+  // Bytes that read as they stand are copied a run at a time.
+  auto run = [&](const char *from, std::size_t count) {
+    if (length < size) {
+      std::memcpy(to + length, from, count < size - length ? count : size - length);
+    }
+    length += count;
+  };
   if (line.kind == INI_LINE_CONTINUATION && dialect.join != '\0') {
     for (std::size_t i = 0; i < line.joined; ++i) {
       put(dialect.join);
@@ -45,46 +63,55 @@ inline std::size_t decodeLine(const Dialect &dialect, const iniLine &line, char 
   const char *at = line.value;
   const char *end = line.value + line.valueLength;
   if (!readsValues(dialect)) {
-    for (; at < end; ++at) {
-      put(*at);
-    }
+    run(at, line.valueLength);
     return length;
   }
   // Quotes that enclose the whole value (MySQL) or begin it (PHP, whose
   // lexer has ended the value at its last quote) are removed; the others
   // stay as written under those rules.
-  const bool removed = dialect.quoteRule != QuoteRule::toggle && line.kind == INI_LINE_PROPERTY &&
-                       end - at >= 2 && dialect.quotes.has(*at) && dialect.quotes.has(end[-1]) &&
-                       (dialect.quoteRule == QuoteRule::leading || end[-1] == *at);
-  if (removed) {
+  const bool toggles = dialect.quoteRule == QuoteRule::toggle;
+  if (!toggles && line.kind == INI_LINE_PROPERTY && end - at >= 2 && dialect.quotes.has(*at) &&
+      dialect.quotes.has(end[-1]) && (dialect.quoteRule == QuoteRule::leading || end[-1] == *at)) {
     ++at;
     --end;
   }
+  // The bytes that do not read as they stand: quotes, escapes, and white
+  // space other than a space where each such byte reads as a space (or, for
+  // Samba, every white space byte, whose runs read as one).
+  ByteSet special = toggles ? dialect.quotes : ByteSet{{0, 0, 0, 0}};
+  if (dialect.escapeCodes != nullptr) {
+    special.word[static_cast<unsigned char>(dialect.escape) >> 6] |=
+        1ULL << (static_cast<unsigned char>(dialect.escape) & 63U);
+  }
+  if (dialect.spaceAsSpace) {
+    special = unite(special, bytesOf("\t\n\v\f\r"));
+  }
+  if (dialect.spaceRunsAsOne) {
+    special = unite(special, dialect.space);
+  }
   bool quoted = line.quoted != 0;
-  char openQuote = '\0';
-  bool afterSpace = false;
-  for (; at < end; ++at) {
-    const char c = *at;
-    const bool space = dialect.space.has(c);
-    if (dialect.spaceRunsAsOne && space && afterSpace) {
-      continue;
+  char openQuote = '\0';  // when quotes pair, the one that opened them
+  while (at < end) {
+    const char *stop = at;
+    while (stop < end && !special.has(*stop)) {
+      ++stop;
     }
-    afterSpace = space;
-    if (dialect.escapeCodes != nullptr && c == dialect.escape && at + 1 < end) {
-      ++at;
+    run(at, static_cast<std::size_t>(stop - at));
+    if (stop == end) {
+      break;
+    }
+    const char c = *stop;
+    if (dialect.escapeCodes != nullptr && c == dialect.escape && stop + 1 < end) {
+      ++stop;
       if (quoted && dialect.quotedEscapesRaw) {
-        put(*at);
-        continue;
+        put(*stop);
+      } else {
+        if (dialect.unknownEscape == UnknownEscape::kept && !knownEscape(dialect, *stop)) {
+          put(c);
+        }
+        put(escapeByte(dialect, *stop));
       }
-      bool known = false;
-      for (const char *code = dialect.escapeCodes; *code != '\0'; code += 2) {
-        known = known || *code == *at;
-      }
-      if (!known && dialect.unknownEscape == UnknownEscape::kept) {
-        put(c);
-      }
-      put(escapeByte(dialect, *at));
-    } else if (dialect.quoteRule == QuoteRule::toggle && dialect.quotes.has(c)) {
+    } else if (toggles && dialect.quotes.has(c)) {
       if (!quoted) {
         quoted = true;
         openQuote = c;
@@ -93,11 +120,17 @@ inline std::size_t decodeLine(const Dialect &dialect, const iniLine &line, char 
       } else {
         put(c);
       }
-    } else if (dialect.spaceAsSpace && !quoted && space) {
+    } else if (dialect.spaceRunsAsOne && dialect.space.has(c)) {
+      put(c);
+      while (stop + 1 < end && dialect.space.has(stop[1])) {
+        ++stop;
+      }
+    } else if (dialect.spaceAsSpace && !quoted && dialect.space.has(c)) {
       put(' ');
     } else {
       put(c);
     }
+    at = stop + 1;
   }
   return length;
 }

@@ -288,7 +288,8 @@ extern "C" char *iniTextSet(const char *text, size_t length, int flags, const ch
     iniSetSplice &splice = splices[count++];
     splice = {scan.valueAt, scan.valueEnd, 0, {}};
     const std::size_t separatorLength = scan.separatorLength;
-    if (scan.valueAt == scan.valueEnd && valueText.length > 0 && separatorLength > 0 &&
+    if (scan.valueAt == scan.valueEnd && valueText.length > 0 &&
+        valueText.start[0] != dialect.lineEnd && separatorLength > 0 &&
         dialect.separator.has(scan.separator[separatorLength - 1])) {
       splice.add(scan.separator, separatorLength - 1);
     }

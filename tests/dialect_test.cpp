@@ -313,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "exclude", "build,\ndist", "[flake8]\nexclude = build,\n    dist\n"},
         EditCase{"PythonLineFeedCopiesTheContinuationIndent", "python",
                  "[flake8]\nexclude =\n  a\n", "flake8", "exclude", "\nb\nc",
-                 "[flake8]\nexclude = \n  b\n  c\n"},
+                 "[flake8]\nexclude =\n  b\n  c\n"},
         EditCase{"PythonRefusesSpaceAtTheEnds", "python", "[a]\nk = 1\n", "a", "k", " 2", nullptr},
         EditCase{"PythonRefusesACommentLine", "python", "[a]\nk = 1\n", "a", "k", "1\n#2", nullptr},
         EditCase{"PythonDelTakesCommentsAndBlanksInside", "python",
