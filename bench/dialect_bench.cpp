@@ -1,9 +1,10 @@
 // The profiles against plain on the same text: iniTextScan() with a handler
 // that decodes each value (iniLineDecode()), and the look-up that `inistore
 // get FILE SECTION NAME` makes (iniTextLookup() of the last section's last
-// name, its value decoded). The text is one that git, python and systemd
-// read without a fault: 2000 sections of 20 properties, values of words with
-// spaces, some continued over two lines as each profile continues them.
+// name, its value decoded). The text is one that every profile reads without
+// a fault: 2000 sections of 20 properties, values of words with spaces, some
+// continued over two lines as each profile continues them (on one line for
+// those that do not).
 #include "dialect_bench.h"
 
 #include <benchmark/benchmark.h>
@@ -14,6 +15,15 @@
 #include "inistore.h"
 
 namespace {
+
+// Whether the profile continues a value on the next line at all: mysql,
+// php and desktop do not, and read the text with each value on one line
+// (plain does too, as "plain-flat", for them to be set against).
+bool continues(int bits) {
+  const int profile = bits & INI_DIALECT_MASK;
+  return profile != INI_DIALECT_MYSQL && profile != INI_DIALECT_PHP &&
+         profile != INI_DIALECT_DESKTOP && bits != INI_DIALECT_PLAIN;
+}
 
 // Continued lines differ by profile: the same text but for them, so that
 // each profile reads the same values.
@@ -26,7 +36,9 @@ std::string textFor(int bits) {
       text += "Name" + std::to_string(p) + " = value of property " + std::to_string(p) +
               " in section " + std::to_string(s);
       if (p % 10 == 9) {
-        text += bits == INI_DIALECT_PYTHON ? "\n    and more" : " \\\n    and more";
+        text += !continues(bits)             ? " and more"
+                : bits == INI_DIALECT_PYTHON ? "\n    and more"
+                                             : " \\\n    and more";
       }
       text += '\n';
     }
@@ -90,7 +102,13 @@ void registerDialectCases() {
   const Profile profiles[] = {{"plain", INI_DIALECT_PLAIN | INI_READ_CONTINUATIONS},
                               {"git", INI_DIALECT_GIT},
                               {"python", INI_DIALECT_PYTHON},
-                              {"systemd", INI_DIALECT_SYSTEMD}};
+                              {"systemd", INI_DIALECT_SYSTEMD},
+                              {"plain-flat", INI_DIALECT_PLAIN},
+                              {"mysql", INI_DIALECT_MYSQL},
+                              {"php", INI_DIALECT_PHP},
+                              {"samba", INI_DIALECT_SAMBA},
+                              {"openssl", INI_DIALECT_OPENSSL},
+                              {"desktop", INI_DIALECT_DESKTOP}};
   for (const Profile &profile : profiles) {
     benchmark::RegisterBenchmark((std::string("dialect/scan/") + profile.name).c_str(), scanCase,
                                  profile.bits)

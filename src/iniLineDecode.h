@@ -76,8 +76,8 @@ inline std::size_t decodeLine(const Dialect &dialect, const iniLine &line, char 
     --end;
   }
   // The bytes that do not read as they stand: quotes, escapes, and white
-  // space other than a space where each such byte reads as a space (or, for
-  // Samba, every white space byte, whose runs read as one).
+  // space other than a space where each such byte reads as a space (and, for
+  // Samba, a run of white space, which reads as its first byte).
   ByteSet special = toggles ? dialect.quotes : ByteSet{{0, 0, 0, 0}};
   if (dialect.escapeCodes != nullptr) {
     special.word[static_cast<unsigned char>(dialect.escape) >> 6] |=
@@ -86,15 +86,42 @@ inline std::size_t decodeLine(const Dialect &dialect, const iniLine &line, char 
   if (dialect.spaceAsSpace) {
     special = unite(special, bytesOf("\t\n\v\f\r"));
   }
-  if (dialect.spaceRunsAsOne) {
-    special = unite(special, dialect.space);
+
+  if (dialect.spaceRunsAsOne && special.word[0] == 0 && special.word[1] == 0 &&
+      special.word[2] == 0 && special.word[3] == 0) {
+    // Samba's values have nothing else to read: runs of ASCII white space
+    // (the row's) are cut to their first byte, the bytes between copied a run
+    // at a time.
+    const auto white = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    for (const char *p = at; p + 1 < end;) {
+      if (!white(p[0]) || !white(p[1])) {
+        ++p;
+        continue;
+      }
+      run(at, static_cast<std::size_t>(p + 1 - at));
+      p += 2;
+      while (p < end && white(*p)) {
+        ++p;
+      }
+      at = p;
+    }
+    run(at, static_cast<std::size_t>(end - at));
+    return length;
   }
   bool quoted = line.quoted != 0;
   char openQuote = '\0';  // when quotes pair, the one that opened them
   while (at < end) {
     const char *stop = at;
-    while (stop < end && !special.has(*stop)) {
-      ++stop;
+    if (dialect.spaceRunsAsOne) {
+      // Samba: a white space byte ends the run only when another follows it.
+      while (stop < end && !special.has(*stop) &&
+             !(dialect.space.has(*stop) && stop + 1 < end && dialect.space.has(stop[1]))) {
+        ++stop;
+      }
+    } else {
+      while (stop < end && !special.has(*stop)) {
+        ++stop;
+      }
     }
     run(at, static_cast<std::size_t>(stop - at));
     if (stop == end) {
