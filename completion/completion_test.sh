@@ -84,7 +84,7 @@ case $group in
     expect 'inistore ' $'get\nset\ndel\ncheck\nformat\ndialect'
     expect 'inistore g' 'get'
     expect 'inistore -' $'--wait\n--dialect\n--help\n--version'
-    expect 'inistore --dialect ' $'auto\nplain\ngit\npython\nsystemd'
+    expect 'inistore --dialect ' $'auto\nplain\ngit\npython\nsystemd\nmysql\nphp\nsamba\nopenssl\ndesktop'
     expect 'inistore --dialect g' 'git'
     expect 'inistore --dialect git s' 'set'
     expect 'inistore --wait 1 --dialect python get ap' $'app.ini\napple.txt'

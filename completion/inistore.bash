@@ -60,7 +60,7 @@ _inistore() {
   if ((i > COMP_CWORD)); then
     # The NAME of --dialect; the SECONDS of --wait.
     if [[ ${COMP_WORDS[COMP_CWORD - 1]} == --dialect ]]; then
-      mapfile -t COMPREPLY < <(compgen -W 'auto plain git python systemd' -- "$cur")
+      mapfile -t COMPREPLY < <(compgen -W 'auto plain git python systemd mysql php samba openssl desktop' -- "$cur")
     fi
     return 0
   fi
