@@ -188,6 +188,13 @@ struct Dialect {
   bool continuedThroughBlanks = false;
   bool continuedHeaders = false;
   char join = '\n';
+  // (Flags of the rows mysql, php, samba, openssl and desktop stand here and
+  // after valueWhole, where the row would otherwise pad; they are described
+  // with the rest of those rules, below.)
+  bool quotesPaired = false;
+  bool escapeHidesOnlyQuoted = false;
+  bool quotedEscapesRaw = false;
+  bool quoteSpaceOnly = false;
   // Escapes: pairs of bytes, the letter after `escape` and the byte it reads
   // as ("n\n" for git's `\n`); `escape` followed by another letter is
   // INI_FAULT_BAD_ESCAPE. nullptr: `escape` only continues a line and is
@@ -198,47 +205,51 @@ struct Dialect {
   // Whether a value is taken whole by the edits (quoted or refused), never
   // trimmed: every profile; plain trims it as the insert routines do.
   bool valueWhole = false;
+  bool spaceRunsAsOne = false;
+  bool openQuoteFault = true;
+  bool continuedIndentKept = false;
+  bool bareNamesIgnored = false;
+  bool sectionRestarts = false;
 
   // The rules of mysql, php, samba, openssl and desktop; the rows above have
   // none of them.
   //
-  // Quotes: which count and which are removed (QuoteRule), and whether a
-  // quote is closed only by the same byte, so that `"it's"` holds a `'`
-  // (MySQL, OpenSSL) rather than by any byte of `quotes`.
-  QuoteRule quoteRule = QuoteRule::toggle;
-  bool quotesPaired = false;
-  // Escapes: what one not among escapeCodes reads as; whether the escape hides
-  // the next byte from the inline comment and the quotes only inside quotes
-  // (MySQL: `a\"#b` opens quotes at the `"`), and whether inside quotes an
-  // escape reads as its letter alone, codes or not (OpenSSL: `"\n"` is `n`).
-  UnknownEscape unknownEscape = UnknownEscape::fault;
-  bool escapeHidesOnlyQuoted = false;
-  bool quotedEscapesRaw = false;
   // The codes a writer escapes with, as pairs like escapeCodes (nullptr: the
   // same codes): MySQL reads `\s` as a space but a writer leaves spaces be,
   // OpenSSL writes `\#` and `\$`, which it reads by UnknownEscape::byte.
   const char *escapeWritten = nullptr;
-  // A writer that must keep white space at a value's end puts it in quotes
-  // (OpenSSL: `a" "`), the rest escaped, rather than quoting the whole value.
-  bool quoteSpaceOnly = false;
-  // Each run of white space inside a value reads as its first byte (Samba).
-  bool spaceRunsAsOne = false;
-  // Whether quotes still open where a value ends are INI_FAULT_OPEN_QUOTE
-  // (git), or run to its end (MySQL, PHP, OpenSSL read such a value).
-  bool openQuoteFault = true;
-  // Whether a line that a `\` continues goes on with its indentation as part
-  // of the value (OpenSSL joins the next line as it stands).
-  bool continuedIndentKept = false;
-  // A line that is no comment, no header and holds no separator is passed
-  // over, as a comment is (PHP), rather than read as a bare name or a fault.
-  bool bareNamesIgnored = false;
-  // A header of a section that stood above starts that section anew: the
-  // owner forgets what the earlier ones held (PHP, Samba), instead of taking
-  // the sections of one name as one.
-  bool sectionRestarts = false;
-  // The one section that never restarts, its parts always one ("global" for
-  // Samba); nullptr for none.
+  // The one section that never restarts (sectionRestarts), its parts always
+  // one ("global" for Samba); nullptr for none.
   const char *sectionMerged = nullptr;
+  // Quotes: which count and which are removed.
+  QuoteRule quoteRule = QuoteRule::toggle;
+  // Escapes: what one not among escapeCodes reads as.
+  UnknownEscape unknownEscape = UnknownEscape::fault;
+  // The flags above:
+  //   quotesPaired: a quote is closed only by the same byte, so that `"it's"`
+  //     holds a `'` (MySQL, OpenSSL), rather than by any byte of `quotes`;
+  //   escapeHidesOnlyQuoted: the escape hides the next byte from the inline
+  //     comment and the quotes only inside quotes (MySQL: `a\"#b` opens
+  //     quotes at the `"`);
+  //   quotedEscapesRaw: inside quotes an escape reads as its letter alone,
+  //     codes or not (OpenSSL: `"\n"` is `n`);
+  //   quoteSpaceOnly: a writer that must keep white space at a value's end
+  //     puts it in quotes (OpenSSL: `a" "`), the rest escaped, rather than
+  //     quoting the whole value;
+  //   spaceRunsAsOne: each run of white space inside a value reads as its
+  //     first byte (Samba);
+  //   openQuoteFault: quotes still open where a value ends are
+  //     INI_FAULT_OPEN_QUOTE (git), else they run to its end (MySQL, PHP and
+  //     OpenSSL read such a value);
+  //   continuedIndentKept: a line that a `\` continues goes on with its
+  //     indentation as part of the value (OpenSSL joins the next line as it
+  //     stands);
+  //   bareNamesIgnored: a line that is no comment, no header and holds no
+  //     separator is passed over, as a comment is (PHP), rather than read as
+  //     a bare name or a fault;
+  //   sectionRestarts: a header of a section that stood above starts that
+  //     section anew: the owner forgets what the earlier ones held (PHP,
+  //     Samba), instead of taking the sections of one name as one.
 };
 
 // ASCII white space, the set iniAllTrim() removes: \t \n \v \f \r and space.

@@ -67,12 +67,12 @@ class Occurrences {
   Occurrences(const Dialect &dialect, EditText section, EditText name)
       : sectionCase_(dialect.sectionCase),
         nameCase_(dialect.nameCase),
+        section_(section),
+        name_(name),
         restarts_(dialect.sectionRestarts &&
                   !(dialect.sectionMerged != nullptr &&
                     sameName(dialect.sectionCase, section.start, section.length,
-                             dialect.sectionMerged, std::strlen(dialect.sectionMerged)))),
-        section_(section),
-        name_(name) {}
+                             dialect.sectionMerged, std::strlen(dialect.sectionMerged)))) {}
 
   // Whether the line stands in a section of that name; a header stands in its
   // own section. The lines before the first header stand in the section with
@@ -104,12 +104,12 @@ class Occurrences {
  private:
   NameCase sectionCase_ = NameCase::ascii;
   NameCase nameCase_ = NameCase::ascii;
-  bool restarts_ = false;
   EditText section_{"", 0};
   EditText name_{"", 0};
   const char *lineSection_ = nullptr;
   bool looked_ = false;
   bool in_ = false;
+  bool restarts_ = false;
 };
 
 // Bytes of the UTF-8 byte order mark at the start of the text: 3 or 0.
