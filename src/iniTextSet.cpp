@@ -44,6 +44,7 @@ struct iniSetScan {
   iniSetFollow follow;
 
   bool sectionFound;
+  bool lastHasValue;      // lastProperty has a value
   std::size_t insertAt;   // just after the line a new line follows
   const char *beforeEnd;  // that line's line end
   std::size_t beforeEndLength;
@@ -52,8 +53,7 @@ struct iniSetScan {
 
   iniSetStyle lastProperty;  // of the last property line with a value so far, else
                              // of the last property line
-  bool lastHasValue;
-  const char *firstEnd;  // the first line end of the text; nullptr for none
+  const char *firstEnd;      // the first line end of the text; nullptr for none
   std::size_t firstEndLength;
   int lastKind;
   std::size_t lastEndLength;
