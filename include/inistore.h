@@ -974,8 +974,13 @@ INISTORE_API int iniTextCheck(int part, const char *text, size_t length, int fla
  *     last property line (a bare name counts, and a property's continuation
  *     lines go with it) of the last section of that name, or right after that
  *     section's header when it has none. It copies the indentation and the
- *     separator of the nearest property line with `=` before it, "=" and no
- *     indentation when there is none, and ends as the line before it ends.
+ *     separator of the nearest property line before it that has a value
+ *     (else of the nearest property line), "=" and no indentation when there
+ *     is none, and ends as the line before it ends; with continuation lines
+ *     it stands no deeper than the property line it follows and no
+ *     shallower than the line after it, so that neither reads as the
+ *     other's continuation, and after a line that a `\` continues it comes
+ *     after a blank line.
  *     When that line has no line end (the last line of the text), it gets
  *     the text's first line end (LF when none) and the new line ends the text
  *     without one. For the empty section name the new line goes after its
@@ -987,6 +992,16 @@ INISTORE_API int iniTextCheck(int part, const char *text, size_t length, int fla
  *     empty (or only a byte order mark) or ends with a blank line: `[section]`
  *     and the property line, styled from the last property line of the text,
  *     each ending with the text's first line end, LF when none.
+ *
+ * Under a profile (INI_DIALECT_ bits): value is taken whole, not trimmed,
+ * and written as the profile's owner writes it: as it stands when it reads
+ * back so, else quoted and escaped (git), or as continuation lines for a LF
+ * (python); a value with no spelling in the profile is refused (EINVAL;
+ * iniTextCheck() with INI_PART_VALUE says why), and so is an empty name. The
+ * value's bytes replaced are those of iniLine.value: an inline comment and
+ * the spacing before it stay, and on a line that a `\` continues the `\`
+ * and the continuation lines go with the old value, with the comment and
+ * blank lines among them that the profile reads past.
  *
  * Result and errno as described above; there is no ENOENT.
  */
@@ -1007,6 +1022,9 @@ INISTORE_API char *iniTextSet(const char *text, size_t length, int flags, const 
  *     other line between. For the empty section name, the property lines
  *     before the first header go and the comment and blank lines there stay;
  *     sections headed `[]` go whole, as any other.
+ * Under a profile that reads past comment and blank lines inside a continued
+ * value (python; systemd's comment lines after a `\`), those between the
+ * property line and its last continuation line go with it.
  * Every other byte stays: a removed last line that had no line end leaves
  * the line before it with its own.
  *

@@ -179,6 +179,11 @@ struct Dialect {
 
   // The rules of the owners' dialects; plain has none of them.
   //
+  // Escapes: pairs of bytes, the letter after `escape` and the byte it reads
+  // as ("n\n" for git's `\n`); `escape` followed by another letter is
+  // INI_FAULT_BAD_ESCAPE. nullptr: `escape` only continues a line and is
+  // otherwise kept as it stands (systemd).
+  const char *escapeCodes = nullptr;
   // Continued values: whether comment lines inside one are skipped rather
   // than ending it (configparser; systemd after a backslash), whether blank
   // lines inside a deeper one are empty parts of it (configparser), whether a
@@ -195,11 +200,6 @@ struct Dialect {
   bool escapeHidesOnlyQuoted = false;
   bool quotedEscapesRaw = false;
   bool quoteSpaceOnly = false;
-  // Escapes: pairs of bytes, the letter after `escape` and the byte it reads
-  // as ("n\n" for git's `\n`); `escape` followed by another letter is
-  // INI_FAULT_BAD_ESCAPE. nullptr: `escape` only continues a line and is
-  // otherwise kept as it stands (systemd).
-  const char *escapeCodes = nullptr;
   // Each unquoted white-space byte inside a value reads as one space (git).
   bool spaceAsSpace = false;
   // Whether a value is taken whole by the edits (quoted or refused), never

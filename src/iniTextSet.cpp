@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -44,20 +45,48 @@ struct iniSetScan {
   iniSetFollow follow;
 
   bool sectionFound;
+  bool lastHasValue;      // lastProperty has a value
+  bool beforeContinued;   // a `\` continues the line a new line follows
+  bool lastContinued;     // a `\` continues the text's last line
   std::size_t insertAt;   // just after the line a new line follows
   const char *beforeEnd;  // that line's line end
   std::size_t beforeEndLength;
   bool lineBefore;    // false at the very start of the text
   iniSetStyle style;  // of the nearest property line before insertAt
+  // The property line that a deeper line after insertAt would continue, and
+  // its depth (SIZE_MAX after a header: none).
+  const char *ownerStart;
+  std::size_t ownerIndent;
+  // The first line after insertAt that a deeper row could take for a
+  // continuation of a new line, and its depth; nullptr for none.
+  const char *nextStart;
+  std::size_t nextIndent;
+  bool nextSeen;
 
   iniSetStyle lastProperty;  // of the last property line with a value so far, else
                              // of the last property line
-  bool lastHasValue;
-  const char *firstEnd;  // the first line end of the text; nullptr for none
+  const char *firstEnd;      // the first line end of the text; nullptr for none
   std::size_t firstEndLength;
   int lastKind;
   std::size_t lastEndLength;
 };
+
+// Whether a `\\` at its end continues the line into the next (a row with
+// Continuation::backslash): not in an inline comment, and under a row with
+// escape codes not itself escaped.
+bool continuesLine(const Dialect &dialect, const iniLine &line) {
+  if (dialect.continuation != Continuation::backslash ||
+      (line.kind != INI_LINE_PROPERTY && line.kind != INI_LINE_CONTINUATION) ||
+      line.commentLength > 0) {
+    return false;
+  }
+  const char *end = line.text + line.textLength;
+  std::size_t run = 0;
+  while (end - run > line.value && *(end - run - 1) == dialect.escape) {
+    ++run;
+  }
+  return dialect.escapeCodes != nullptr ? run % 2 == 1 : run > 0;
+}
 
 int iniSetLine(const iniLine *line, void *context) {
   auto *scan = static_cast<iniSetScan *>(context);
@@ -69,8 +98,20 @@ int iniSetLine(const iniLine *line, void *context) {
   }
   scan->lastKind = line->kind;
   scan->lastEndLength = line->endLength;
+  scan->lastContinued = continuesLine(*scan->dialect, *line);
 
   const Dialect &dialect = *scan->dialect;
+  if (!scan->nextSeen && dialect.continuation == Continuation::deeper) {
+    const bool passed = (line->kind == INI_LINE_BLANK && dialect.continuedThroughBlanks) ||
+                        (line->kind == INI_LINE_COMMENT && dialect.continuedThroughComments);
+    if (!passed) {
+      scan->nextSeen = true;
+      const bool continues = line->kind == INI_LINE_PROPERTY || line->kind == INI_LINE_BARE_NAME ||
+                             (line->kind == INI_LINE_SECTION && dialect.continuedHeaders);
+      scan->nextStart = continues ? line->start : nullptr;
+      scan->nextIndent = line->indentLength;
+    }
+  }
   if (scan->follow == INI_SET_FOLLOW_CONTINUATIONS && line->kind == INI_LINE_CONTINUATION) {
     if (scan->dropEnd == scan->dropAt) {
       scan->lines = {line->start, line->indentLength, nullptr, 0};
@@ -149,11 +190,27 @@ int iniSetLine(const iniLine *line, void *context) {
       return 1;
   }
   scan->sectionFound = true;
+  scan->nextSeen = false;
+  scan->nextStart = nullptr;
+  scan->beforeContinued = scan->lastContinued;
   scan->insertAt = end;
   scan->beforeEnd = line->start + line->length;
   scan->beforeEndLength = line->endLength;
   scan->lineBefore = true;
   scan->style = scan->lastProperty;
+  if (line->kind == INI_LINE_PROPERTY || line->kind == INI_LINE_BARE_NAME) {
+    scan->ownerStart = line->start;
+    scan->ownerIndent = line->indentLength;
+  } else if (line->kind == INI_LINE_SECTION) {
+    scan->ownerIndent = SIZE_MAX;
+  }
+  // A new line no deeper than the property line it follows, which would
+  // otherwise take it for a continuation.
+  if (dialect.continuation == Continuation::deeper &&
+      scan->style.indentLength > scan->ownerIndent) {
+    scan->style.indent = scan->ownerStart;
+    scan->style.indentLength = scan->ownerIndent;
+  }
   return 1;
 }
 
@@ -253,6 +310,7 @@ extern "C" char *iniTextSet(const char *text, size_t length, int flags, const ch
   scan.sectionFound = sectionText.length == 0;
   scan.insertAt = mark;
   scan.lastKind = -1;
+  scan.ownerIndent = SIZE_MAX;
   if (iniTextScan(text, length, flags, iniSetLine, &scan, report) == 0) {
     return nullptr;
   }
@@ -304,6 +362,14 @@ extern "C" char *iniTextSet(const char *text, size_t length, int flags, const ch
                style.separatorLength > 0 ? style.separatorLength : 1);
     spelt.addTo(splice);
   } else if (scan.sectionFound) {
+    // No shallower than the line after it, which a deeper row would
+    // otherwise take for the new line's continuation.
+    iniSetStyle newStyle = scan.style;
+    if (dialect.continuation == Continuation::deeper && scan.nextStart != nullptr &&
+        scan.nextIndent > newStyle.indentLength) {
+      newStyle.indent = scan.nextStart;
+      newStyle.indentLength = scan.nextIndent;
+    }
     iniSetSplice &splice = splices[count++];
     splice = {scan.insertAt, scan.insertAt, 0, {}};
     if (!scan.lineBefore) {
@@ -311,9 +377,15 @@ extern "C" char *iniTextSet(const char *text, size_t length, int flags, const ch
       splice.add(end, endLength);
     } else if (scan.beforeEndLength == 0) {
       splice.add(end, endLength);
-      iniSetAddLine(splice, scan.style, nameText, spelt);
+      if (scan.beforeContinued) {
+        splice.add(end, endLength);  // a blank line ends the continued value
+      }
+      iniSetAddLine(splice, newStyle, nameText, spelt);
     } else {
-      iniSetAddLine(splice, scan.style, nameText, spelt);
+      if (scan.beforeContinued) {
+        splice.add(scan.beforeEnd, scan.beforeEndLength);
+      }
+      iniSetAddLine(splice, newStyle, nameText, spelt);
       splice.add(scan.beforeEnd, scan.beforeEndLength);
     }
   } else {
@@ -323,7 +395,7 @@ extern "C" char *iniTextSet(const char *text, size_t length, int flags, const ch
       if (scan.lastEndLength == 0) {
         splice.add(end, endLength);
       }
-      if (scan.lastKind != INI_LINE_BLANK) {
+      if (scan.lastKind != INI_LINE_BLANK || scan.lastContinued) {
         splice.add(end, endLength);
       }
     }

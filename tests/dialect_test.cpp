@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -335,5 +336,80 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"SystemdNameCaseMatters", "systemd", "[Unit]\nDescription=a\n", "Unit",
                  "description", "b", "[Unit]\nDescription=a\ndescription=b\n"}),
     [](const ::testing::TestParamInfo<EditCase> &info) { return std::string(info.param.label); });
+
+}  // namespace
+
+namespace {
+
+// Texts made of the bytes every profile gives a meaning, and values likewise:
+// under each profile, a set that is accepted gives a text that reads without
+// a fault and gives the value back, and every other value as before; a
+// removal leaves no occurrence; nothing is read out of bounds (the
+// sanitizers' builds).
+TEST(DialectRandom, AcceptedSetsReadBackAndRemovalsLeaveNothing) {
+  const char alphabet[] = "ab =:#;\"\\\t\n[]  ";
+  const char *sections[] = {"a", "b", "a \"S\""};
+  const char *names[] = {"k", "K", "j"};
+  std::uint32_t state = 12345;
+  auto next = [&state](std::uint32_t bound) {
+    state = state * 1103515245U + 12345U;
+    return (state >> 8) % bound;
+  };
+  for (const char *profile : {"plain", "git", "python", "systemd"}) {
+    const int bits = iniDialectFind(profile);
+    int accepted = 0;
+    for (int round = 0; round < 5000; ++round) {
+      std::string text = "[a]\n";
+      for (std::uint32_t i = next(40); i > 0; --i) {
+        text += alphabet[next(sizeof alphabet - 1)];
+      }
+      if (iniTextScan(text.data(), text.size(), bits, nullptr, nullptr, nullptr) == 0) {
+        continue;
+      }
+      std::string value;
+      for (std::uint32_t i = next(6); i > 0; --i) {
+        value += alphabet[next(sizeof alphabet - 1)];
+      }
+      const char *section = sections[next(3)];
+      const char *name = names[next(3)];
+      const char *other = names[2];
+      const std::vector<std::string> otherBefore = std::strcmp(name, other) == 0
+                                                       ? std::vector<std::string>{}
+                                                       : decodedValues(bits, text, "b", other);
+      std::size_t length = 0;
+      char *edited = iniTextSet(text.data(), text.size(), bits, section, name, value.c_str(),
+                                &length, nullptr);
+      if (edited != nullptr) {
+        ++accepted;
+        const std::string after(edited, length);
+        std::free(edited);
+        ASSERT_EQ(iniTextScan(after.data(), after.size(), bits, nullptr, nullptr, nullptr), 1)
+            << profile << "\n"
+            << text << "\n---\n"
+            << after;
+        const std::vector<std::string> values = decodedValues(bits, after, section, name);
+        ASSERT_FALSE(values.empty()) << profile << "\n" << after;
+        if (bits != INI_DIALECT_PLAIN) {
+          EXPECT_EQ(values.back(), value) << profile << "\n" << text << "\n---\n" << after;
+        }
+        if (std::strcmp(name, other) != 0) {
+          EXPECT_EQ(decodedValues(bits, after, "b", other), otherBefore) << profile << "\n"
+                                                                         << after;
+        }
+      }
+      edited = iniTextRemove(text.data(), text.size(), bits, section, name, &length, nullptr);
+      if (edited != nullptr) {
+        const std::string after(edited, length);
+        std::free(edited);
+        EXPECT_TRUE(decodedValues(bits, after, section, name).empty()) << profile << "\n"
+                                                                       << text << "\n---\n"
+                                                                       << after;
+      }
+      iniFile *ini = iniFileParse(text.data(), text.size(), bits | INI_READ_COMMENTS, nullptr);
+      iniFileRelease(ini);
+    }
+    EXPECT_GT(accepted, 100) << profile;
+  }
+}
 
 }  // namespace
