@@ -1196,7 +1196,33 @@ INSTANTIATE_TEST_SUITE_P(
              1,
              "",
              "",
-             kUnchanged}),
+             kUnchanged},
+        // Samba reads a run of white space as one byte: no spelling.
+        Case{"SambaRefusesARunOfWhiteSpace",
+             {{"smb.conf", "[s]\n   comment = x\n"}},
+             {"set", "smb.conf", "s", "comment", "a  b"},
+             2,
+             "",
+             "inistore: smb.conf: VALUE has no spelling in the samba dialect (its readers would "
+             "read it otherwise)\n",
+             kUnchanged},
+        // PHP ends a quoted value at the line's last quote, here the comment's.
+        Case{"PhpRefusesAQuotedValueBeforeACommentWithAQuote",
+             {{"php.ini", "[PHP]\nk = x ; say \"hi\"\n"}},
+             {"set", "php.ini", "PHP", "k", "a;b"},
+             2,
+             "",
+             "inistore: php.ini: VALUE has no spelling on that line in the php dialect (its "
+             "readers would read it otherwise)\n",
+             kUnchanged},
+        Case{"OpensslKeepsTheInlineComment",
+             {{"openssl.cnf", "[ CA_default ]\ndefault_days\t= 365\t\t# how long\n"}},
+             {"set", "openssl.cnf", "CA_default", "default_days", "730"},
+             0,
+             "",
+             "",
+             std::vector<Entry>{
+                 {"openssl.cnf", "[ CA_default ]\ndefault_days\t= 730\t\t# how long\n"}}}),
     [](const auto &info) { return std::string(info.param.label); });
 
 // A set that changes no byte leaves the file as it was: the same inode, the

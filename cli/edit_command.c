@@ -116,6 +116,13 @@ static char *editedText(const char *path, const char *text, size_t length, const
     readError(path, &report, error);
   } else if (error == ENOMEM) {
     fileError(path, "out of memory");
+  } else if (error == EINVAL && change->value != NULL) {
+    /* writable() let VALUE by: the line it would stand on refuses it (a
+     * quoted php value before a comment that holds a quote). */
+    fprintf(stderr,
+            "inistore: %s: VALUE has no spelling on that line in the %s dialect (its readers "
+            "would read it otherwise)\n",
+            path, commandDialectName(path));
   } else {
     fileError(path, strerror(error));
   }

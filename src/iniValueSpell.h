@@ -62,7 +62,7 @@ inline bool needsQuoting(const Dialect &dialect, const char *value, std::size_t 
 inline int spellCheck(const Dialect &dialect, const char *value, std::size_t length) {
   for (std::size_t i = 1; dialect.spaceRunsAsOne && i < length; ++i) {
     if (dialect.space.has(value[i - 1]) && dialect.space.has(value[i])) {
-      return INI_CHECK_SPACE;  // the owner reads a run of white space as one byte
+      return INI_CHECK_RESERVED;  // the owner reads a run of white space as one byte
     }
   }
   if (!dialect.valueWhole) {
