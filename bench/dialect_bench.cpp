@@ -17,12 +17,11 @@
 namespace {
 
 // Whether the profile continues a value on the next line at all: mysql,
-// php and desktop do not, and read the text with each value on one line
-// (plain does too, as "plain-flat", for them to be set against).
+// php and desktop do not, and their text has each value on one line.
 bool continues(int bits) {
   const int profile = bits & INI_DIALECT_MASK;
   return profile != INI_DIALECT_MYSQL && profile != INI_DIALECT_PHP &&
-         profile != INI_DIALECT_DESKTOP && bits != INI_DIALECT_PLAIN;
+         profile != INI_DIALECT_DESKTOP;
 }
 
 // Continued lines differ by profile: the same text but for them, so that
@@ -61,8 +60,9 @@ int decodeLine(const iniLine *line, void *context) {
   return 1;
 }
 
-void scanCase(benchmark::State &state, int bits) {
-  const std::string text = textFor(bits);
+// The text is that of the profile `textBits`, read under `bits`.
+void scanCase(benchmark::State &state, int bits, int textBits) {
+  const std::string text = textFor(textBits);
   for (auto _ : state) {
     Decoded decoded{bits, 0, {}};
     if (iniTextScan(text.data(), text.size(), bits, decodeLine, &decoded, nullptr) == 0) {
@@ -75,8 +75,8 @@ void scanCase(benchmark::State &state, int bits) {
                           static_cast<std::int64_t>(text.size()));
 }
 
-void getCase(benchmark::State &state, int bits) {
-  const std::string text = textFor(bits);
+void getCase(benchmark::State &state, int bits, int textBits) {
+  const std::string text = textFor(textBits);
   for (auto _ : state) {
     Decoded decoded{bits, 0, {}};
     if (iniTextLookup(text.data(), text.size(), bits, "Section1999", "Name19", decodeLine, &decoded,
@@ -97,23 +97,25 @@ void registerDialectCases() {
     const char *name;
     int bits;
   };
-  // plain reads the python text's continuation lines with INI_READ_CONTINUATIONS,
-  // as the command reads plain files.
-  const Profile profiles[] = {{"plain", INI_DIALECT_PLAIN | INI_READ_CONTINUATIONS},
-                              {"git", INI_DIALECT_GIT},
-                              {"python", INI_DIALECT_PYTHON},
-                              {"systemd", INI_DIALECT_SYSTEMD},
-                              {"plain-flat", INI_DIALECT_PLAIN},
-                              {"mysql", INI_DIALECT_MYSQL},
-                              {"php", INI_DIALECT_PHP},
-                              {"samba", INI_DIALECT_SAMBA},
-                              {"openssl", INI_DIALECT_OPENSSL},
-                              {"desktop", INI_DIALECT_DESKTOP}};
+  // Each profile on its text, and plain on the same text, as the command
+  // reads plain files (INI_READ_CONTINUATIONS).
+  const Profile profiles[] = {{"git", INI_DIALECT_GIT},         {"python", INI_DIALECT_PYTHON},
+                              {"systemd", INI_DIALECT_SYSTEMD}, {"mysql", INI_DIALECT_MYSQL},
+                              {"php", INI_DIALECT_PHP},         {"samba", INI_DIALECT_SAMBA},
+                              {"openssl", INI_DIALECT_OPENSSL}, {"desktop", INI_DIALECT_DESKTOP}};
+  const int plain = INI_DIALECT_PLAIN | INI_READ_CONTINUATIONS | INI_READ_BARE_NAMES;
   for (const Profile &profile : profiles) {
-    benchmark::RegisterBenchmark((std::string("dialect/scan/") + profile.name).c_str(), scanCase,
+    const std::string name = profile.name;
+    benchmark::RegisterBenchmark(("dialect/scan/" + name).c_str(), scanCase, profile.bits,
                                  profile.bits)
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark((std::string("dialect/get/") + profile.name).c_str(), getCase,
+    benchmark::RegisterBenchmark(("dialect/scan/plain-on-" + name).c_str(), scanCase, plain,
+                                 profile.bits)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("dialect/get/" + name).c_str(), getCase, profile.bits,
+                                 profile.bits)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("dialect/get/plain-on-" + name).c_str(), getCase, plain,
                                  profile.bits)
         ->Unit(benchmark::kMicrosecond);
   }
