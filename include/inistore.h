@@ -1102,15 +1102,17 @@ INISTORE_API char *iniTextSet(const char *text, size_t length, int flags, const 
 
 /*
  * iniTextBareSet: the text with `name` in section `section` a name without a
- * value, for a dialect that has them (flags with INI_READ_BARE_NAMES; without
- * it the call is refused, EINVAL). The occurrence readers take is found as
+ * value, for a dialect that has them (flags with INI_READ_BARE_NAMES, or a
+ * profile whose owner reads them, such as git and mysql; otherwise the call
+ * is refused, EINVAL). The occurrence readers take is found as
  * iniTextSet() finds it:
  *   - a property line: it keeps its indentation and its name as spelt, and
  *     loses its separator, its value and its continuation lines;
  *   - a name without a value: the text's bytes unchanged;
  *   - none: a new line that is the name alone, placed, indented and ended as
  *     iniTextSet() places a new property line (a new section included).
- * An empty name is refused (EINVAL): its line would be blank.
+ * An empty name is refused (EINVAL): its line would be blank. Under a
+ * profile an inline comment after the value a property line loses stays.
  *
  * Result and errno as described above; there is no ENOENT.
  */
@@ -1121,7 +1123,9 @@ INISTORE_API char *iniTextBareSet(const char *text, size_t length, int flags, co
  * iniTextSectionSet: the text with a section `section`: its bytes unchanged
  * when a section of that name is in it (for the empty name, always: no
  * header `[]` is written), else with the header `[section]` appended as
- * iniTextSet() appends a new section, and no line after it.
+ * iniTextSet() appends a new section, and no line after it. Under a profile
+ * the sections are found as its owner names them (git's subsections as the
+ * header writes them, case and all).
  *
  * Result and errno as described above; there is no ENOENT.
  */
@@ -1168,6 +1172,9 @@ INISTORE_API char *iniTextRemove(const char *text, size_t length, int flags, con
  * for "port") only respells it; any other newName must not be there yet: a
  * header of that section name, or an occurrence of that name in the sections
  * renamed in, makes the call refuse with EEXIST. Every other byte stays.
+ * Under a profile, sections and names match as its owner compares them
+ * (mysql's `-` for `_` included), newName is refused when the profile cannot
+ * write it as a header or a name, and a property keeps its inline comment.
  *
  * The text is scanned twice, the second time to copy it into the result.
  *
@@ -1307,7 +1314,12 @@ typedef struct iniMergeReport {
  *                         empty.
  *   theirs, theirsLength  THEIRS, likewise.
  *   flags                 the flags of iniTextScan(), by which all three are
- *                         read; any other bit is refused.
+ *                         read (a profile's bits included: sections and
+ *                         names match as its owner compares them, values
+ *                         compare as written, a value taken from THEIRS
+ *                         keeps OURS's inline comment and comes with its
+ *                         `\` and continuation lines); any other bit is
+ *                         refused.
  *   handler               called once the result is made, with each note in
  *                         the order of OURS's lines (notes of no line of OURS
  *                         last); the record is valid during the call, its
@@ -1326,7 +1338,11 @@ typedef struct iniMergeReport {
  * the changes (n log n in their number). NULL with errno:
  *   - EBADMSG for a fault of one of the texts: report->text says which, and
  *     report->read the fault and its line;
- *   - EINVAL for a NULL text with a length above 0 or a flag not known;
+ *   - EINVAL for a NULL text with a length above 0 or a flag not known, and
+ *     under a profile whose owner starts a section anew at a repeated
+ *     header (php; samba but for [global]) for a text that repeats one,
+ *     which a merge of the sections of one name would misread (report->read
+ *     has INI_FAULT_INVALID and the line of its first header);
  *   - ENOMEM when the heap gives nothing;
  *   - ECANCELED when the handler returned 0.
  * A refused call leaves nothing allocated.
