@@ -113,8 +113,11 @@ typedef struct editJob {
   int create; /* a missing file is edited as empty */
 } editJob;
 
+/* What a refused edit was setting, for its message. */
+enum { SETTING_NONE, SETTING_VALUE, SETTING_BARE };
+
 /* The status of a refused library edit, after a message where one is due;
- * setting: a set of a value, which writable() let by. */
+ * setting: a SETTING_, for a set that writable() let by. */
 static int editFailure(const char *path, const iniReadReport *report, int error, int setting) {
   if (error == ENOENT) {
     return STATUS_ABSENT;
@@ -125,7 +128,10 @@ static int editFailure(const char *path, const iniReadReport *report, int error,
     fileError(path, "out of memory");
   } else if (error == EEXIST) {
     fileError(path, "the new name is there already");
-  } else if (error == EINVAL && setting) {
+  } else if (error == EINVAL && setting == SETTING_BARE) {
+    fileSays(path, "the ");
+    fprintf(stderr, "%s dialect has no names without a value\n", commandDialectName(path));
+  } else if (error == EINVAL && setting == SETTING_VALUE) {
     /* The line it would stand on refuses it (a quoted php value before a
      * comment that holds a quote). */
     fileSays(path, "VALUE has no spelling on that line in the ");
@@ -296,7 +302,8 @@ static int listValue(const editJob *job, const char *text, size_t length, const 
   current.flags = job->flags;
   if (!iniTextLookup(text, length, job->flags, step->section, step->name, takeValue, &current,
                      &report)) {
-    const int status = editFailure(job->path, &report, errno == ECANCELED ? ENOMEM : errno, 0);
+    const int status =
+        editFailure(job->path, &report, errno == ECANCELED ? ENOMEM : errno, SETTING_NONE);
     free(current.value);
     if (status != STATUS_ABSENT || !add) {
       return status;
@@ -357,6 +364,13 @@ static int existingFor(const editJob *job, const char *text, size_t length, cons
   return STATUS_DONE;
 }
 
+static int settingOf(const change *step) {
+  if (step->kind == CHANGE_DEL || step->kind == CHANGE_RENAME || step->name == NULL) {
+    return SETTING_NONE;
+  }
+  return step->value != NULL ? SETTING_VALUE : SETTING_BARE;
+}
+
 /* One step on text: the new text in *edited (a malloc() block), or NULL
  * with STATUS_ABSENT when there was nothing to remove or rename. */
 static int applyStep(const editJob *job, const char *text, size_t length, const change *step,
@@ -379,7 +393,7 @@ static int applyStep(const editJob *job, const char *text, size_t length, const 
       break;
     case CHANGE_CHECK:
       if (!iniTextScan(text, length, job->flags, NULL, NULL, &report)) {
-        return editFailure(job->path, &report, errno, 0);
+        return editFailure(job->path, &report, errno, SETTING_NONE);
       }
       return STATUS_DONE;
     case CHANGE_DEL:
@@ -400,10 +414,7 @@ static int applyStep(const editJob *job, const char *text, size_t length, const 
       free(value);
       break;
   }
-  return *edited != NULL ? status
-                         : editFailure(job->path, &report, errno,
-                                       step->kind != CHANGE_DEL && step->kind != CHANGE_RENAME &&
-                                           step->value != NULL);
+  return *edited != NULL ? status : editFailure(job->path, &report, errno, settingOf(step));
 }
 
 /* The text with every step made: *edited is text itself or a malloc()
