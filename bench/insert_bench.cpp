@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "dialect_bench.h"
 #include "document_bench.h"
 #include "edit_bench.h"
 #include "impl.h"
@@ -248,6 +249,7 @@ int main(int argc, char **argv) {
   registerCases();
   registerIoCases();
   registerScanCases();
+  registerDialectCases();
   registerEditCases();
   registerLookupCases();
   registerDocumentCases();

@@ -76,6 +76,18 @@ void editSignals(void);
  * message. */
 int readableKind(const char *path);
 
+/* dialect.c: the profile of --dialect NAME ("auto" or a profile's name;
+ * 0 for a name that is no profile), the flags get, check, set and del read
+ * path with (COMMAND_READ and the profile, by default the one
+ * iniDialectGuess() picks), that profile's name, and the dialect command,
+ * which prints the name of the profile auto picks for path. */
+int chooseDialect(const char *name);
+/* The paragraph of --help on --dialect. */
+extern const char dialectUsage[];
+int commandFlags(const char *path);
+const char *commandDialectName(const char *path);
+int dialectCommand(const char *path);
+
 /* get_command.c: section and name NULL for the listings; all prints every
  * value of name; format one of FORMAT_; zero ends each item of lines with
  * NUL rather than LF. */

@@ -32,26 +32,54 @@ static const char *unfitReason(int part, int reason) {
   }
 }
 
-static int check(int part, const char *text) {
-  return iniTextCheck(part, text, strlen(text), COMMAND_READ);
+/* A message on the file: "inistore: FILE: " and the text. */
+static void fileSays(const char *path, const char *text) {
+  fputs("inistore: ", stderr);
+  putName(stderr, path);
+  fputs(": ", stderr);
+  fputs(text, stderr);
+}
+
+/* Says why a text cannot be written, naming the file's profile. */
+static void unfit(const char *path, int part, int reason) {
+  const char *name = commandDialectName(path);
+  if (part == INI_PART_VALUE && reason == INI_CHECK_SPACE) {
+    fileSays(path, "VALUE cannot begin or end with white space: the ");
+    fprintf(stderr, "%s dialect has no way to write it, its readers trim it away\n", name);
+  } else if (part == INI_PART_VALUE && reason != INI_CHECK_LINE_END) {
+    fileSays(path, "VALUE has no spelling in the ");
+    fprintf(stderr, "%s dialect (%s)\n", name,
+            reason == INI_CHECK_COMMENT_START ? "a line of it would begin a comment"
+                                              : "its readers would read it otherwise");
+  } else if (strcmp(name, "plain") != 0 &&
+             (reason == INI_CHECK_RESERVED || reason == INI_CHECK_SEPARATOR)) {
+    fileSays(path, part == INI_PART_SECTION ? "SECTION" : "NAME");
+    fprintf(stderr, " cannot be written as it is in the %s dialect\n", name);
+  } else {
+    fileError(path, unfitReason(part, reason));
+  }
+}
+
+static int check(const char *path, int part, const char *text) {
+  return iniTextCheck(part, text, strlen(text), commandFlags(path));
 }
 
 /* Refuses texts that the file could not hold as given, as the library
  * judges them: the reader would take them for something else. A line feed
  * in any of them is named first. iniTextSet() refuses the same. */
 static int writable(const char *path, const char *section, const char *name, const char *value) {
-  const int reasons[3] = {check(INI_PART_SECTION, section), check(INI_PART_NAME, name),
-                          check(INI_PART_VALUE, value)};
+  const int reasons[3] = {check(path, INI_PART_SECTION, section), check(path, INI_PART_NAME, name),
+                          check(path, INI_PART_VALUE, value)};
   int part;
   for (part = 0; part < 3; ++part) {
     if (reasons[part] == INI_CHECK_LINE_END) {
-      fileError(path, unfitReason(part, reasons[part]));
+      unfit(path, part, reasons[part]);
       return 0;
     }
   }
   for (part = 0; part < 3; ++part) {
     if (reasons[part] != INI_CHECK_FITS) {
-      fileError(path, unfitReason(part, reasons[part]));
+      unfit(path, part, reasons[part]);
       return 0;
     }
   }
@@ -78,14 +106,19 @@ typedef struct change {
 /* What is asked of the file as a whole. */
 typedef struct editJob {
   const char *path;
+  int flags; /* the file's: COMMAND_READ and its profile */
   const editOptions *options;
   const change *changes;
   size_t count;
   int create; /* a missing file is edited as empty */
 } editJob;
 
-/* The status of a refused library edit, after a message where one is due. */
-static int editFailure(const char *path, const iniReadReport *report, int error) {
+/* What a refused edit was setting, for its message. */
+enum { SETTING_NONE, SETTING_VALUE, SETTING_BARE };
+
+/* The status of a refused library edit, after a message where one is due;
+ * setting: a SETTING_, for a set that writable() let by. */
+static int editFailure(const char *path, const iniReadReport *report, int error, int setting) {
   if (error == ENOENT) {
     return STATUS_ABSENT;
   }
@@ -95,27 +128,44 @@ static int editFailure(const char *path, const iniReadReport *report, int error)
     fileError(path, "out of memory");
   } else if (error == EEXIST) {
     fileError(path, "the new name is there already");
+  } else if (error == EINVAL && setting == SETTING_BARE) {
+    fileSays(path, "the ");
+    fprintf(stderr, "%s dialect has no names without a value\n", commandDialectName(path));
+  } else if (error == EINVAL && setting == SETTING_VALUE) {
+    /* The line it would stand on refuses it (a quoted php value before a
+     * comment that holds a quote). */
+    fileSays(path, "VALUE has no spelling on that line in the ");
+    fprintf(stderr, "%s dialect (its readers would read it otherwise)\n", commandDialectName(path));
   } else {
     fileError(path, strerror(error));
   }
   return STATUS_TROUBLE;
 }
 
-/* Collects the value of the occurrence a look-up hands over. */
+/* Collects the value of the occurrence a look-up hands over, as the file's
+ * owner reads it (iniLineDecode()), in a malloc() block. */
 typedef struct found {
-  const char *value;
+  int flags;
+  char *value; /* NULL until found */
   size_t length;
   int continued;
 } found;
 
 static int takeValue(const iniLine *line, void *context) {
   found *value = context;
+  size_t length;
   if (line->kind == INI_LINE_CONTINUATION) {
     value->continued = 1;
-  } else {
-    value->value = line->value;
-    value->length = line->valueLength;
+    return 1;
   }
+  length = iniLineDecode(line, value->flags, NULL, 0);
+  free(value->value);
+  value->value = malloc(length + 1);
+  if (value->value == NULL) {
+    errno = ENOMEM;
+    return 0;
+  }
+  value->length = iniLineDecode(line, value->flags, value->value, length);
   return 1;
 }
 
@@ -245,21 +295,29 @@ static char *listEdit(const char *value, size_t length, const char *item, const 
 static int listValue(const editJob *job, const char *text, size_t length, const change *step,
                      char **value) {
   iniReadReport report = {0, INI_FAULT_NONE, 0, 0};
-  found current = {"", 0, 0};
+  found current = {0, NULL, 0, 0};
   const int add = step->kind == CHANGE_LIST_ADD;
   int same = 0;
   *value = NULL;
-  if (!iniTextLookup(text, length, COMMAND_READ, step->section, step->name, takeValue, &current,
+  current.flags = job->flags;
+  if (!iniTextLookup(text, length, job->flags, step->section, step->name, takeValue, &current,
                      &report)) {
-    const int status = editFailure(job->path, &report, errno);
+    const int status =
+        editFailure(job->path, &report, errno == ECANCELED ? ENOMEM : errno, SETTING_NONE);
+    free(current.value);
     if (status != STATUS_ABSENT || !add) {
       return status;
     }
+    current.value = NULL;
+    current.length = 0;
   }
   if (current.continued) {
+    free(current.value);
     return fileError(job->path, "a value with continuation lines takes no list items");
   }
-  *value = listEdit(current.value, current.length, step->value, job->options->list, add, &same);
+  *value = listEdit(current.value != NULL ? current.value : "", current.length, step->value,
+                    job->options->list, add, &same);
+  free(current.value);
   if (*value == NULL && !same) {
     return fileError(job->path, "out of memory");
   }
@@ -296,14 +354,21 @@ static int missing(const char *path, const change *step, int kind) {
 static int existingFor(const editJob *job, const char *text, size_t length, const change *step) {
   const int level = job->options->existing;
   if (level >= EXISTING_SECTION &&
-      !iniTextLookup(text, length, COMMAND_READ, step->section, NULL, NULL, NULL, NULL)) {
+      !iniTextLookup(text, length, job->flags, step->section, NULL, NULL, NULL, NULL)) {
     return errno == ENOENT ? missing(job->path, step, EXISTING_SECTION) : STATUS_DONE;
   }
   if (level >= EXISTING_NAME && step->name != NULL &&
-      !iniTextLookup(text, length, COMMAND_READ, step->section, step->name, NULL, NULL, NULL)) {
+      !iniTextLookup(text, length, job->flags, step->section, step->name, NULL, NULL, NULL)) {
     return errno == ENOENT ? missing(job->path, step, EXISTING_NAME) : STATUS_DONE;
   }
   return STATUS_DONE;
+}
+
+static int settingOf(const change *step) {
+  if (step->kind == CHANGE_DEL || step->kind == CHANGE_RENAME || step->name == NULL) {
+    return SETTING_NONE;
+  }
+  return step->value != NULL ? SETTING_VALUE : SETTING_BARE;
 }
 
 /* One step on text: the new text in *edited (a malloc() block), or NULL
@@ -319,24 +384,24 @@ static int applyStep(const editJob *job, const char *text, size_t length, const 
   }
   switch (step->kind) {
     case CHANGE_SET:
-      *edited = step->name == NULL    ? iniTextSectionSet(text, length, COMMAND_READ, step->section,
-                                                          newLength, &report)
-                : step->value == NULL ? iniTextBareSet(text, length, COMMAND_READ, step->section,
+      *edited = step->name == NULL
+                    ? iniTextSectionSet(text, length, job->flags, step->section, newLength, &report)
+                : step->value == NULL ? iniTextBareSet(text, length, job->flags, step->section,
                                                        step->name, newLength, &report)
-                                      : iniTextSet(text, length, COMMAND_READ, step->section,
+                                      : iniTextSet(text, length, job->flags, step->section,
                                                    step->name, step->value, newLength, &report);
       break;
     case CHANGE_CHECK:
-      if (!iniTextScan(text, length, COMMAND_READ, NULL, NULL, &report)) {
-        return editFailure(job->path, &report, errno);
+      if (!iniTextScan(text, length, job->flags, NULL, NULL, &report)) {
+        return editFailure(job->path, &report, errno, SETTING_NONE);
       }
       return STATUS_DONE;
     case CHANGE_DEL:
       *edited =
-          iniTextRemove(text, length, COMMAND_READ, step->section, step->name, newLength, &report);
+          iniTextRemove(text, length, job->flags, step->section, step->name, newLength, &report);
       break;
     case CHANGE_RENAME:
-      *edited = iniTextRename(text, length, COMMAND_READ, step->section, step->name, step->value,
+      *edited = iniTextRename(text, length, job->flags, step->section, step->name, step->value,
                               newLength, &report);
       break;
     default:
@@ -344,12 +409,12 @@ static int applyStep(const editJob *job, const char *text, size_t length, const 
       if (value == NULL) {
         return status;
       }
-      *edited = iniTextSet(text, length, COMMAND_READ, step->section, step->name, value, newLength,
+      *edited = iniTextSet(text, length, job->flags, step->section, step->name, value, newLength,
                            &report);
       free(value);
       break;
   }
-  return *edited != NULL ? status : editFailure(job->path, &report, errno);
+  return *edited != NULL ? status : editFailure(job->path, &report, errno, settingOf(step));
 }
 
 /* The text with every step made: *edited is text itself or a malloc()
@@ -383,10 +448,10 @@ static int applySteps(const editJob *job, const char *text, size_t length, char 
       changes[i].value = step->kind == CHANGE_SET ? step->value : NULL;
     }
     *edited =
-        iniTextEdit(text, length, COMMAND_READ, changes, job->count, &missed, newLength, &report);
+        iniTextEdit(text, length, job->flags, changes, job->count, &missed, newLength, &report);
     free(changes);
     if (*edited == NULL) {
-      return editFailure(job->path, &report, errno);
+      return editFailure(job->path, &report, errno, settingOf(&job->changes[0]));
     }
     return missed > 0 ? STATUS_ABSENT : STATUS_DONE;
   }
@@ -498,20 +563,19 @@ static int runJob(const editJob *job) {
   return result;
 }
 
-/* Trims the words and checks that the file could hold them. */
-static int takeWords(const char *path, char *section, char *name, char *value) {
+/* Trims SECTION and NAME and checks that the file could hold them and
+ * VALUE, which is taken whole: one with white space at an end is written as
+ * the dialect spells it, or refused. */
+static int takeWords(const char *path, char *section, char *name, const char *value) {
   iniAllTrim(section);
   if (name != NULL) {
     iniAllTrim(name);
-  }
-  if (value != NULL) {
-    iniAllTrim(value);
   }
   return writable(path, section, name != NULL ? name : "", value != NULL ? value : "");
 }
 
 int setCommand(const char *path, char **words, int count, const editOptions *options) {
-  editJob job = {path, options, NULL, 0, 1};
+  editJob job = {path, commandFlags(path), options, NULL, 0, 1};
   change *changes = malloc(sizeof *changes * (size_t)(count + 1));
   int status;
   int i;
@@ -527,6 +591,9 @@ int setCommand(const char *path, char **words, int count, const editOptions *opt
     step->section = words[0];
     step->name = name;
     step->value = value;
+    if (options->list != NULL && value != NULL) {
+      iniAllTrim(value); /* an item of the list, compared trimmed */
+    }
     if (!takeWords(path, words[0], name, value)) {
       free(changes);
       return STATUS_TROUBLE;
@@ -534,6 +601,10 @@ int setCommand(const char *path, char **words, int count, const editOptions *opt
     if (name != NULL && value == NULL && *name == '\0') {
       free(changes);
       return fileError(path, "a name without a value cannot be empty");
+    }
+    if (name != NULL && *name == '\0') {
+      free(changes);
+      return fileError(path, "NAME cannot be empty");
     }
   }
   job.changes = changes;
@@ -546,7 +617,7 @@ int setCommand(const char *path, char **words, int count, const editOptions *opt
  * found and read whole, the answer is that it is absent, as for any other
  * name (the library refuses it, which counts as absent here). */
 int delCommand(const char *path, char **words, int count, const editOptions *options) {
-  editJob job = {path, options, NULL, 0, 0};
+  editJob job = {path, commandFlags(path), options, NULL, 0, 0};
   change *changes = malloc(sizeof *changes * (size_t)(count + 1));
   const int list = options->list != NULL;
   int unfitSection;
@@ -557,7 +628,7 @@ int delCommand(const char *path, char **words, int count, const editOptions *opt
     return fileError(path, "out of memory");
   }
   iniAllTrim(words[0]);
-  unfitSection = check(INI_PART_SECTION, words[0]) != INI_CHECK_FITS;
+  unfitSection = check(path, INI_PART_SECTION, words[0]) != INI_CHECK_FITS;
   absent = unfitSection;
   /* SECTION; SECTION NAME [NAME]...; --list: SECTION NAME ITEM [NAME ITEM]...
    * A name that no line can hold is left out, as absent. */
@@ -572,7 +643,7 @@ int delCommand(const char *path, char **words, int count, const editOptions *opt
     }
     if (step->name != NULL) {
       iniAllTrim(words[i]);
-      if (check(INI_PART_NAME, words[i]) != INI_CHECK_FITS) {
+      if (check(path, INI_PART_NAME, words[i]) != INI_CHECK_FITS) {
         if (options->existing != EXISTING_NONE) {
           status = missing(path, step, EXISTING_NAME);
           free(changes);
@@ -606,7 +677,7 @@ int delCommand(const char *path, char **words, int count, const editOptions *opt
 
 int renameCommand(const char *path, char **words, int count, const editOptions *options) {
   change step;
-  editJob job = {path, options, NULL, 1, 0};
+  editJob job = {path, commandFlags(path), options, NULL, 1, 0};
   char *name = count == 3 ? words[1] : NULL;
   char *newName = words[count - 1];
   if (!takeWords(path, words[0], name, NULL)) {
@@ -631,9 +702,11 @@ int renameCommand(const char *path, char **words, int count, const editOptions *
 
 /* The snippet of a merge, read into steps: a set of the section for each
  * header (so that an empty section is made too), a set for each property
- * and each name without a value. Its texts are copied out, terminated, into
- * one block. */
+ * and each name without a value. It is read in FILE's dialect, and its
+ * texts are copied out, terminated, into one block: each value as that
+ * dialect's owner reads it, which the set spells again for FILE. */
 typedef struct snippet {
+  int flags;
   change *changes;
   size_t count;
   size_t room;
@@ -665,20 +738,28 @@ static int takeSnippetLine(const iniLine *line, void *context) {
   step->kind = CHANGE_SET;
   step->section = copyText(into, line->section, line->sectionLength);
   step->name = line->kind == INI_LINE_SECTION ? NULL : copyText(into, line->name, line->nameLength);
-  step->value =
-      line->kind == INI_LINE_PROPERTY ? copyText(into, line->value, line->valueLength) : NULL;
+  step->value = NULL;
+  if (line->kind == INI_LINE_PROPERTY) {
+    /* A property line's part decodes no longer than it is written. */
+    char *value = into->texts + into->used;
+    const size_t length = iniLineDecode(line, into->flags, value, line->valueLength);
+    value[length] = '\0';
+    into->used += length + 1;
+    step->value = value;
+  }
   return 1;
 }
 
 int mergeCommand(const char *path, const char *snippetPath, const editOptions *options) {
   iniReadReport report = {0, INI_FAULT_NONE, 0, 0};
-  editJob job = {path, options, NULL, 0, 1};
-  snippet into = {NULL, 0, 0, NULL, 0, 0};
+  editJob job = {path, commandFlags(path), options, NULL, 0, 1};
+  snippet into = {0, NULL, 0, 0, NULL, 0, 0};
   fileText file = {NULL, 0};
   size_t lines = 1;
   size_t i;
   int status;
   const char *source = strcmp(snippetPath, "-") == 0 ? "/dev/stdin" : snippetPath;
+  into.flags = job.flags;
   if (!readText(&file, source)) {
     return STATUS_TROUBLE;
   }
@@ -691,7 +772,7 @@ int mergeCommand(const char *path, const char *snippetPath, const editOptions *o
   into.texts = malloc(3 * (file.length + lines));
   if (into.changes == NULL || into.texts == NULL) {
     status = fileError(path, "out of memory");
-  } else if (!iniTextScan(file.text, file.length, COMMAND_READ, takeSnippetLine, &into, &report)) {
+  } else if (!iniTextScan(file.text, file.length, job.flags, takeSnippetLine, &into, &report)) {
     if (errno == ECANCELED) {
       fprintf(stderr, "inistore: ");
       putName(stderr, snippetPath);

@@ -13,8 +13,9 @@
 /* What a listing is of. */
 enum { LIST_SECTIONS, LIST_NAMES, LIST_VALUE, LIST_VALUES };
 
-/* Prints what the look-up hands over. A value is printed as its lines come:
- * the property's own, then each continuation line after a LF. */
+/* Prints what the look-up hands over. A value is printed as its lines come,
+ * each line's part as the file's owner reads it (iniLineDecode()): the
+ * property's own, then each continuation line's, after its joining bytes. */
 typedef struct printer {
   const char *path;
   int format;
@@ -22,6 +23,7 @@ typedef struct printer {
   int listing; /* a LIST_ kind */
   int begun;   /* a value is being printed */
   int items;   /* items printed so far */
+  int flags;   /* the flags the file is read with: COMMAND_READ and the profile */
 } printer;
 
 /* A text in single quotes, which a POSIX shell takes as it is, each quote
@@ -185,6 +187,25 @@ static void putValuePart(const printer *print, const char *text, size_t length) 
   }
 }
 
+/* The line's part of the value, decoded, printed in the format. */
+static void putDecoded(const printer *print, const iniLine *line) {
+  char small[512];
+  char *buffer = small;
+  const size_t length = iniLineDecode(line, print->flags, small, sizeof small);
+  if (length > sizeof small) {
+    buffer = malloc(length);
+    if (buffer == NULL) {
+      putValuePart(print, line->value, line->valueLength);
+      return;
+    }
+    iniLineDecode(line, print->flags, buffer, length);
+  }
+  putValuePart(print, buffer, length);
+  if (buffer != small) {
+    free(buffer);
+  }
+}
+
 static int printLine(const iniLine *line, void *context) {
   printer *print = context;
   if (line->kind == INI_LINE_SECTION) {
@@ -200,8 +221,7 @@ static int printLine(const iniLine *line, void *context) {
     return 1;
   }
   if (line->kind == INI_LINE_CONTINUATION) {
-    putValuePart(print, "\n", 1);
-    putValuePart(print, line->value, line->valueLength);
+    putDecoded(print, line);
     return 1;
   }
   endValue(print);
@@ -228,7 +248,7 @@ static int printLine(const iniLine *line, void *context) {
     }
     putchar('"');
   }
-  putValuePart(print, line->value, line->valueLength);
+  putDecoded(print, line);
   print->begun = 1;
   ++print->items;
   return 1;
@@ -250,7 +270,7 @@ static int failure(const char *path, const iniReadReport *report, int error) {
 /* One look-up, printed; 1, or 0 with errno. */
 static int lookUp(const fileText *file, printer *print, const char *section, const char *name,
                   int flags, iniReadReport *report) {
-  const int found = iniTextLookup(file->text, file->length, COMMAND_READ | flags, section, name,
+  const int found = iniTextLookup(file->text, file->length, print->flags | flags, section, name,
                                   printLine, print, report);
   endValue(print);
   return found;
@@ -309,7 +329,7 @@ static int jsonWholeLine(const iniLine *line, void *context) {
 static int jsonFile(const fileText *file, printer *print, iniReadReport *report) {
   jsonWhole whole = {print, 0, 0, 0};
   /* A fault of the text is found before anything is handed over. */
-  if (!iniTextLookup(file->text, file->length, COMMAND_READ | INI_LOOKUP_WHOLE, NULL, NULL,
+  if (!iniTextLookup(file->text, file->length, print->flags | INI_LOOKUP_WHOLE, NULL, NULL,
                      jsonWholeLine, &whole, report)) {
     return 0;
   }
@@ -326,7 +346,7 @@ static int jsonFile(const fileText *file, printer *print, iniReadReport *report)
 
 int getCommand(const char *path, char *section, char *name, int all, int format, int zero) {
   iniReadReport report = {0, INI_FAULT_NONE, 0, 0};
-  printer print = {path, format, zero ? '\0' : '\n', LIST_SECTIONS, 0, 0};
+  printer print = {path, format, zero ? '\0' : '\n', LIST_SECTIONS, 0, 0, 0};
   fileText file;
   int found;
   int error;
@@ -334,6 +354,7 @@ int getCommand(const char *path, char *section, char *name, int all, int format,
                   : name == NULL  ? LIST_NAMES
                   : all           ? LIST_VALUES
                                   : LIST_VALUE;
+  print.flags = commandFlags(path);
   if (!readText(&file, path)) {
     return STATUS_TROUBLE;
   }
@@ -346,7 +367,7 @@ int getCommand(const char *path, char *section, char *name, int all, int format,
     if (name != NULL) {
       iniAllTrim(name);
     }
-    found = iniTextLookup(file.text, file.length, COMMAND_READ, section, name, NULL, NULL, &report);
+    found = iniTextLookup(file.text, file.length, print.flags, section, name, NULL, NULL, &report);
     if (found && name == NULL) {
       putchar('{');
       found = jsonSection(&file, &print, section, strlen(section), &report);
@@ -380,7 +401,7 @@ int checkCommand(const char *path) {
   if (!readText(&file, path)) {
     return STATUS_TROUBLE;
   }
-  if (!iniTextScan(file.text, file.length, COMMAND_READ, NULL, NULL, &report)) {
+  if (!iniTextScan(file.text, file.length, commandFlags(path), NULL, NULL, &report)) {
     status = failure(path, &report, errno);
   }
   releaseText(&file);

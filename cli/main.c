@@ -10,9 +10,11 @@
  *   inistore check FILE
  *   inistore format FILE
  *   inistore [--wait SECONDS] merge3 [--in-place|--diff|--dry-run] OURS BASE|- THEIRS
+ *   inistore dialect FILE
  *   inistore --help | --version
  *
- * Options may stand anywhere before "--", which ends them.
+ * Options may stand anywhere before "--", which ends them; --dialect NAME
+ * names the dialect FILE is read and edited in (auto by default).
  *
  * Exit status: 0 done, 1 the section or property asked for is absent, 2 a
  * usage error or a file that cannot be read, read whole or written. Messages
@@ -42,6 +44,7 @@ static const char *const usage[] = {
     "       inistore format FILE\n"
     "       inistore [--wait SECONDS] merge3 [--in-place | --diff | --dry-run]\n"
     "                OURS BASE|- THEIRS\n"
+    "       inistore dialect FILE\n"
     "       inistore --help | --version\n"
     "\n",
     "Options may stand anywhere before \"--\", which ends them: a FILE,\n"
@@ -82,6 +85,7 @@ static const char *const usage[] = {
     "  merge   set every property of the INI text SNIPPET (standard input for\n"
     "          '-' or none) in FILE, sections made where missing, in one save\n"
     "  check   read FILE as get, set and del read it and report its first fault\n"
+    "  dialect print the dialect that --dialect auto picks for FILE\n"
     "  format  print FILE as the library's store writes it: one blank line\n"
     "          between sections, no spaces around '=', no continuation lines\n"
     "          (texts longer than 1000 characters are cut, with a warning)\n"
@@ -136,6 +140,7 @@ static void putUsage(FILE *out) {
   for (part = 0; usage[part] != NULL; ++part) {
     fputs(usage[part], out);
   }
+  fputs(dialectUsage, out);
 }
 
 /* A usage error: the reason and a hint, not the whole help. */
@@ -160,6 +165,17 @@ static long waitSeconds(const char *text) {
     }
   }
   return seconds;
+}
+
+/* The NAME of --dialect: 1, or 0 after a message. */
+static int dialectOption(const char *name) {
+  if (name == NULL || !chooseDialect(name)) {
+    usageError(
+        "--dialect takes auto, plain, git, python, systemd, mysql, php, samba, openssl or "
+        "desktop");
+    return 0;
+  }
+  return 1;
 }
 
 /* The words given, options taken out: options are recognised wherever they
@@ -271,6 +287,10 @@ static int readWords(int argc, char **argv, words *given) {
       const char *seconds = word[6] == '=' ? word + 7 : i + 1 < argc ? argv[++i] : "";
       if ((given->edit.wait = waitSeconds(seconds)) < 0) {
         usageError("--wait takes a whole number of seconds");
+        return 0;
+      }
+    } else if (strcmp(word, "--dialect") == 0 || strncmp(word, "--dialect=", 10) == 0) {
+      if (!dialectOption(word[9] == '=' ? word + 10 : i + 1 < argc ? argv[++i] : NULL)) {
         return 0;
       }
     } else if (strcmp(word, "--all") == 0) {
@@ -388,6 +408,12 @@ static int runCommand(const words *given) {
       default:
         return mergeCommand(operand[1], count == 3 ? operand[2] : "-", &given->edit);
     }
+  }
+  if (strcmp(command, "dialect") == 0) {
+    if (count != 2) {
+      return usageError("dialect takes FILE");
+    }
+    return dialectCommand(operand[1]);
   }
   if (strcmp(command, "check") == 0 || strcmp(command, "format") == 0) {
     const int check = command[0] == 'c';

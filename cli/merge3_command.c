@@ -117,11 +117,18 @@ static char *merged(const char *paths[3], const char *texts[3], const size_t len
   context.ours = paths[0];
   context.dryRun = dryRun;
   text = iniTextMerge(texts[0], lengths[0], texts[1], lengths[1], texts[2], lengths[2],
-                      COMMAND_READ, printNote, &context, length, report);
+                      commandFlags(paths[0]), printNote, &context, length, report);
   if (text == NULL) {
     const int error = errno;
     if (error == EBADMSG && report->text >= 0 && report->text <= 2) {
       readError(paths[report->text], &report->read, error);
+    } else if (error == EINVAL) {
+      fputs("inistore: ", stderr);
+      putName(stderr, paths[0]);
+      fprintf(stderr,
+              ": the %s dialect starts a repeated section anew at each header: such texts "
+              "cannot be merged\n",
+              commandDialectName(paths[0]));
     } else {
       fileError(paths[0], error == ENOMEM ? "out of memory" : strerror(error));
     }

@@ -472,6 +472,118 @@ INSTANTIATE_TEST_SUITE_P(
              kUnchanged}),
     labelOf);
 
+// The script verbs in the file's dialect, picked by its name: values
+// decoded for get's formats, lists and merge snippets; sets that keep inline
+// comments and quote as the owner does; removals of continued values whole;
+// names and sections matched as the owner matches them.
+const std::string kGitCore = "[core]\n\thooksPath = /srv/old # shared\n\teditor = vi ; mine\n";
+const std::string kFlake8 =
+    "[flake8]\nignore = E501\nexclude =\n  # generated\n  build,\n  dist\nmax-line-length = 100\n";
+const std::string kUnitOurs = "[Service]\nExecStart=/usr/bin/a \\\n  --old\nrestart=no\n";
+const std::string kUnitBase =
+    "[Service]\nExecStart=/usr/bin/a \\\n  --old\nrestart=no\nRestart=always\n";
+const std::string kUnitTheirs =
+    "[Service]\nExecStart=/usr/bin/a \\\n  --new\nrestart=no\nRestart=on-failure\n";
+const Listing kUnits = {
+    {"o.service", kUnitOurs}, {"b.service", kUnitBase}, {"t.service", kUnitTheirs}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialects, InistoreScript,
+    ::testing::Values(
+        Case{"GitSetOfSeveralNamesKeepsInlineCommentsAndQuotes",
+             {{"f.gitconfig", kGitCore}},
+             {"set", "f.gitconfig", "core", "hooksPath", "/srv/new", "editor", "nano -w", "x",
+              "# y"},
+             0,
+             "",
+             "",
+             Listing{{"f.gitconfig",
+                      "[core]\n\thooksPath = /srv/new # shared\n\teditor = nano -w "
+                      "; mine\n\tx = \"# y\"\n"}}},
+        Case{"GitSetUnderDialectOptionAnywhere",
+             {{"f.ini", kGitCore}},
+             {"set", "f.ini", "core", "editor", "a;b", "--dialect=git"},
+             0,
+             "",
+             "",
+             Listing{{"f.ini",
+                      "[core]\n\thooksPath = /srv/old # shared\n\teditor = \"a;b\" ; mine\n"}}},
+        Case{"PythonDelOfSeveralNamesTakesContinuationsWhole",
+             {{"setup.cfg", kFlake8}},
+             {"del", "setup.cfg", "flake8", "exclude", "max-line-length"},
+             0,
+             "",
+             "",
+             Listing{{"setup.cfg", "[flake8]\nignore = E501\n"}}},
+        Case{"PythonHasNoBareNames",
+             {{"setup.cfg", kFlake8}},
+             {"set", "setup.cfg", "flake8", "flag"},
+             2,
+             "",
+             "inistore: setup.cfg: the python dialect has no names without a value\n",
+             kUnchanged},
+        Case{"GitJsonGivesDecodedValues",
+             {{"f.gitconfig", "[core]\n\ta = \"x # y\" # note\n\tb = 1 ; two\n"}},
+             {"get", "--format=json", "f.gitconfig", "core"},
+             0,
+             "{\"core\":{\"a\":\"x # y\",\"b\":\"1\"}}\n",
+             "",
+             kUnchanged},
+        Case{"GitShGivesDecodedValues",
+             {{"f.gitconfig", "[core]\n\ta = \"it's\" # note\n"}},
+             {"get", "--format=sh", "f.gitconfig", "core", "a"},
+             0,
+             "a='it'\\''s'\n",
+             "",
+             kUnchanged},
+        Case{"GitMergeReadsTheSnippetInTheFilesDialect",
+             {{"f.gitconfig", "[core]\n\teditor = vi ; mine\n"},
+              {"s.ini", "[core]\n\teditor = \"a # b\"\n"}},
+             {"merge", "f.gitconfig", "s.ini"},
+             0,
+             "",
+             "",
+             Listing{{"f.gitconfig", "[core]\n\teditor = \"a # b\" ; mine\n"},
+                     {"s.ini", "[core]\n\teditor = \"a # b\"\n"}}},
+        Case{"GitListItemOfAQuotedValue",
+             {{"f.gitconfig", "[core]\n\tl = \"a, b\" ; items\n"}},
+             {"--list", "set", "f.gitconfig", "core", "l", "c"},
+             0,
+             "",
+             "",
+             Listing{{"f.gitconfig", "[core]\n\tl = a, b, c ; items\n"}}},
+        Case{"GitSubsectionsKeepTheirCase",
+             {{"f.gitconfig", "[remote \"origin\"]\n\turl = x\n"}},
+             {"set", "f.gitconfig", "remote \"Origin\""},
+             0,
+             "",
+             "",
+             Listing{{"f.gitconfig", "[remote \"origin\"]\n\turl = x\n\n[remote \"Origin\"]\n"}}},
+        Case{"MysqlRenameTakesDashForUnderscore",
+             {{"my.cnf", "[mysqld]\nskip-name-resolve\nport = 3306\n"}},
+             {"rename", "my.cnf", "mysqld", "skip_name_resolve", "skip-grant"},
+             0,
+             "",
+             "",
+             Listing{{"my.cnf", "[mysqld]\nskip-grant\nport = 3306\n"}}},
+        Case{"Merge3UnderSystemdKeepsTheBackslashAndTheCaseOfNames",
+             kUnits,
+             {"merge3", "o.service", "b.service", "t.service"},
+             1,
+             "[Service]\nExecStart=/usr/bin/a \\\n  --new\nrestart=no\n",
+             "inistore: o.service: [Service] Restart: kept it removed, the new version has "
+             "'on-failure' (was 'always')\n",
+             kUnchanged},
+        Case{"Merge3UnderPhpRefusesARepeatedSection",
+             {{"php.ini", "[PHP]\na = 1\n[PHP]\nb = 2\n"}},
+             {"merge3", "php.ini", "-", "php.ini"},
+             2,
+             "",
+             "inistore: php.ini: the php dialect starts a repeated section anew at each header: "
+             "such texts cannot be merged\n",
+             kUnchanged}),
+    labelOf);
+
 INSTANTIATE_TEST_SUITE_P(
     Formats, InistoreScript,
     ::testing::Values(

@@ -82,13 +82,20 @@ expect() {
 
 case $group in
   words)
-    expect 'inistore ' $'get\nset\ndel\nrename\nmerge\ncheck\nformat\nmerge3'
+    expect 'inistore ' $'get\nset\ndel\nrename\nmerge\ncheck\nformat\nmerge3\ndialect'
     expect 'inistore g' 'get'
-    expect 'inistore --d' $'--diff\n--dry-run'
+    expect 'inistore --d' $'--diff\n--dry-run\n--dialect'
     expect 'inistore --e' $'--existing\n--existing=file\n--existing=section\n--existing=name'
     expect 'inistore --w' '--wait'
+    expect 'inistore --dialect ' $'auto\nplain\ngit\npython\nsystemd\nmysql\nphp\nsamba\nopenssl\ndesktop'
+    expect 'inistore --dialect g' 'git'
+    expect 'inistore --dialect git s' 'set'
+    expect 'inistore get --dialect=python ap' $'app.ini\napple.txt'
+    expect 'inistore --wait 1 --dialect python get ap' $'app.ini\napple.txt'
+    expect 'inistore dialect app.' 'app.ini'
+    expect 'inistore dialect app.ini ' ''
     expect 'inistore --wait ' ''
-    expect 'inistore --wait 5 ' $'get\nset\ndel\nrename\nmerge\ncheck\nformat\nmerge3'
+    expect 'inistore --wait 5 ' $'get\nset\ndel\nrename\nmerge\ncheck\nformat\nmerge3\ndialect'
     expect 'inistore --wait 5 s' 'set'
     expect 'inistore --help ' ''
     expect 'inistore frobnicate ' ''
@@ -118,6 +125,7 @@ case $group in
     expect 'inistore set app.ini web\ server root /x r' 'root'
     expect 'inistore del app.ini web\ server root r' 'root'
     expect 'inistore --diff get -z app.ini web\ server ' 'root'
+    expect 'inistore --dialect plain get app.ini web\ server ' 'root'
     ;;
   sections)
     expect 'inistore get app.ini ' $'server\nweb\\ server\nmulti'

@@ -46,17 +46,27 @@ _inistore_reply_items() {
 _inistore() {
   local cur=${COMP_WORDS[COMP_CWORD]} cmd
   cmd=$(_inistore_dequote "${COMP_WORDS[0]}")
-  local i word options=1
+  local i word options=1 dialect=
   local -a words=() # the words that are no options: the command word first
   COMPREPLY=()
 
-  # Options stand anywhere before "--"; --wait and --format may take the
-  # next word.
+  # Options stand anywhere before "--"; --wait, --format and --dialect may
+  # take the next word.
   for ((i = 1; i < COMP_CWORD; i++)); do
     word=${COMP_WORDS[i]}
     if ((options)) && [[ $word == -?* ]]; then
       case $word in
         --) options=0 ;;
+        --dialect)
+          ((i++))
+          if ((i == COMP_CWORD)); then # the dialect's NAME
+            mapfile -t COMPREPLY < <(compgen -W 'auto plain git python systemd mysql php samba
+              openssl desktop' -- "$cur")
+            return 0
+          fi
+          dialect=${COMP_WORDS[i]}
+          ;;
+        --dialect=*) dialect=${word#--dialect=} ;;
         --wait | --format)
           ((i++))
           ((i == COMP_CWORD)) && return 0 # the option's value
@@ -68,13 +78,14 @@ _inistore() {
     fi
   done
   if ((options)) && [[ $cur == -* ]]; then
-    mapfile -t COMPREPLY < <(compgen -W '--wait --help --version --all --format=lines
+    mapfile -t COMPREPLY < <(compgen -W '--wait --dialect --help --version --all --format=lines
       --format=sh --format=json -z --diff --dry-run -n --existing --existing=file
       --existing=section --existing=name --list --list= --in-place' -- "$cur")
     return 0
   fi
   if ((${#words[@]} == 0)); then
-    mapfile -t COMPREPLY < <(compgen -W 'get set del rename merge check format merge3' -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W 'get set del rename merge check format merge3
+      dialect' -- "$cur")
     return 0
   fi
 
@@ -86,7 +97,7 @@ _inistore() {
     del) last=$argument ;;
     merge) last=1 ;;
     merge3) last=2 ;;
-    check | format) last=0 ;;
+    check | format | dialect) last=0 ;;
     *) return 0 ;;
   esac
   ((argument > last)) && return 0
@@ -100,11 +111,12 @@ _inistore() {
   file=$(_inistore_dequote "${words[1]}")
   [[ -f $file ]] || return 0
   if ((argument == 1)); then
-    _inistore_reply_items "$(_inistore_dequote "$cur")" 0 < <("$cmd" get -z -- "$file" 2>/dev/null)
+    _inistore_reply_items "$(_inistore_dequote "$cur")" 0 < <("$cmd" ${dialect:+--dialect "$dialect"} get -z -- "$file" 2>/dev/null)
   else
     section=$(_inistore_dequote "${words[2]}")
     _inistore_reply_items "$(_inistore_dequote "$cur")" 1 \
-      < <("$cmd" get -z -- "$file" "$section" 2>/dev/null)
+      < <("$cmd" ${dialect:+--dialect "$dialect"} get -z -- "$file" "$section" \
+      2>/dev/null)
   fi
   return 0
 }

@@ -311,7 +311,11 @@ enum {
   INI_FAULT_NUL,                /* a NUL byte in the line */
   INI_FAULT_NO_MEMORY,          /* the heap gave nothing; line 0 */
   INI_FAULT_IO,                 /* the file could not be opened or read; line 0 */
-  INI_FAULT_INVALID             /* an argument was not valid; line 0 */
+  INI_FAULT_INVALID,            /* an argument was not valid; line 0 */
+  INI_FAULT_BAD_ESCAPE,         /* under a profile with escapes (git): an escape
+                                   that the owner does not know */
+  INI_FAULT_OPEN_QUOTE          /* under a profile with quotes (git): a value
+                                   whose quote is not closed where it ends */
 };
 
 /* Flag of iniFileParse() and iniFileRead(): keep each comment line, where it
@@ -338,6 +342,64 @@ enum {
  * property's value is its lines' parts joined by LF, the property line's own
  * value first even when it is empty. docs/format.md has the rule. */
 #define INI_READ_CONTINUATIONS 4
+
+/* Dialect profiles: bits 12 to 15 of the flags of iniFileParse(),
+ * iniFileRead(), iniTextScan(), iniTextLookup(), iniTextCheck(), iniTextSet()
+ * and iniTextRemove() name the dialect a text is read in, as the program that
+ * owns such files reads it (docs/format.md, "Profiles"). INI_DIALECT_PLAIN
+ * (0) is the dialect described above, with its INI_READ_ flags. Any other
+ * profile fixes its own names without a value and continuation lines, so
+ * that INI_READ_BARE_NAMES and INI_READ_CONTINUATIONS change nothing under
+ * it, and the store's readers take it: they store each value decoded (its
+ * inline comment left out, its quotes and escapes resolved, its continued
+ * parts joined), then cut and trimmed as every value is. iniDialectFind()
+ * gives a profile's bits by its name, iniDialectGuess() by a file's path. A
+ * value of these bits that names no profile the library has is refused as a
+ * flag not known. */
+#define INI_DIALECT_MASK 0xF000
+#define INI_DIALECT_PLAIN 0x0000
+#define INI_DIALECT_GIT 0x1000     /* git config files */
+#define INI_DIALECT_PYTHON 0x2000  /* Python's configparser: setup.cfg, tox.ini, ... */
+#define INI_DIALECT_SYSTEMD 0x3000 /* systemd unit files */
+#define INI_DIALECT_MYSQL 0x4000   /* MySQL and MariaDB option files */
+#define INI_DIALECT_PHP 0x5000     /* php.ini */
+#define INI_DIALECT_SAMBA 0x6000   /* smb.conf */
+#define INI_DIALECT_OPENSSL 0x7000 /* openssl.cnf */
+#define INI_DIALECT_DESKTOP 0x8000 /* GLib key files: *.desktop, index.theme, ... */
+
+/*
+ * iniDialectFind: the INI_DIALECT_ bits of the profile of that name ("plain",
+ * "git", "python", "systemd", ...; the names docs/format.md lists), to be
+ * or-ed into the flags of the reading, scanning and editing routines.
+ *
+ *   name  the profile's name, compared byte for byte; only read.
+ *
+ * Result: the bits (INI_DIALECT_PLAIN, 0, for "plain"); -1 with errno EINVAL
+ * for a NULL name, ENOENT for a name that is no profile of the library.
+ */
+INISTORE_API int iniDialectFind(const char *name);
+
+/*
+ * iniDialectGuess: the INI_DIALECT_ bits of the profile that owns a file of
+ * this path, by its name and the names of the folders above it, as
+ * docs/format.md's table of profiles says (`.gitconfig`, `.git/config` and
+ * `*.gitconfig` are git's, `setup.cfg` and `tox.ini` Python's, `*.service`
+ * and `*.conf` under a folder `systemd` systemd's, ...); INI_DIALECT_PLAIN
+ * when no rule matches. The path is only looked at as text: nothing is
+ * opened, and it need not exist.
+ *
+ *   path  the path, absolute or relative; only read. NULL gives -1 with
+ *         errno EINVAL.
+ */
+INISTORE_API int iniDialectGuess(const char *path);
+
+/*
+ * iniDialectName: the name of the profile that the INI_DIALECT_ bits of
+ * flags name (the other bits are ignored): a static string such as "git",
+ * never to be freed. NULL with errno EINVAL for bits that name no profile of
+ * the library.
+ */
+INISTORE_API const char *iniDialectName(int flags);
 
 /*
  * iniFileParse: reads an INI text into a new handle, as docs/format.md
@@ -723,7 +785,45 @@ typedef struct iniLine {
                        or `#`; empty at text + textLength when it has none
                        and for other kinds */
   size_t noteLength;
+  /* The fields below matter under a dialect profile (INI_DIALECT_ bits); under
+   * plain they are always as for a line without them. Under a profile, value
+   * is the value as written: its quotes and escapes included, its inline
+   * comment and a continuing `\` left out, and trimmed (on a line that a `\`
+   * continues, the white space before the `\` stays in it, as the owners
+   * read it). iniLineDecode() gives the value as the owner reads it. */
+  const char *comment; /* a property's (or continuation's) inline comment, from
+                          its `#` or `;` to the end of the trimmed line; empty
+                          at text + textLength when it has none */
+  size_t commentLength;
+  size_t joined; /* for a continuation: how many of the profile's joining
+                    bytes stand before its part in the value (LF under plain
+                    and python, one more for each blank line between; a space
+                    under systemd; none under git); 0 for other kinds */
+  int quoted;    /* 1 when the value part of the line begins inside quotes
+                    opened on the line above (git), else 0 */
 } iniLine;
+
+/*
+ * iniLineDecode: the part of a value that a line of a scan holds, as the
+ * profile's owner reads it: quotes removed, escapes resolved, unquoted white
+ * space as the owner reads it (git: each byte a space), and, for a
+ * continuation, the joining bytes before it (see iniLine.joined). The value
+ * of a property is the decoded part of its line followed by those of its
+ * continuation lines, in order; the store's readers store that, trimmed.
+ * Under plain the part is the value's bytes as they stand.
+ *
+ *   line    a record handed over by iniTextScan() or iniTextLookup() with
+ *           these flags; kinds other than property and continuation have an
+ *           empty part.
+ *   flags   the flags the text was scanned with.
+ *   buffer  receives at most size bytes of the part, unterminated; may be
+ *           NULL when size is 0.
+ *
+ * Result: the length of the whole part in bytes, also when it is longer than
+ * size (call again with a buffer that long). A value never decodes longer
+ * than it is written, plus its joining bytes.
+ */
+INISTORE_API size_t iniLineDecode(const iniLine *line, int flags, char *buffer, size_t size);
 
 /*
  * iniTextScan: reads a text in memory, in the dialect of docs/format.md that
@@ -975,8 +1075,13 @@ INISTORE_API int iniTextCheck(int part, const char *text, size_t length, int fla
  *     last property line (a bare name counts, and a property's continuation
  *     lines go with it) of the last section of that name, or right after that
  *     section's header when it has none. It copies the indentation and the
- *     separator of the nearest property line with `=` before it, "=" and no
- *     indentation when there is none, and ends as the line before it ends.
+ *     separator of the nearest property line before it that has a value
+ *     (else of the nearest property line), "=" and no indentation when there
+ *     is none, and ends as the line before it ends; with continuation lines
+ *     it stands no deeper than the property line it follows and no
+ *     shallower than the line after it, so that neither reads as the
+ *     other's continuation, and after a line that a `\` continues it comes
+ *     after a blank line.
  *     When that line has no line end (the last line of the text), it gets
  *     the text's first line end (LF when none) and the new line ends the text
  *     without one. For the empty section name the new line goes after its
@@ -989,6 +1094,16 @@ INISTORE_API int iniTextCheck(int part, const char *text, size_t length, int fla
  *     and the property line, styled from the last property line of the text,
  *     each ending with the text's first line end, LF when none.
  *
+ * Under a profile (INI_DIALECT_ bits): value is taken whole, not trimmed,
+ * and written as the profile's owner writes it: as it stands when it reads
+ * back so, else quoted and escaped (git), or as continuation lines for a LF
+ * (python); a value with no spelling in the profile is refused (EINVAL;
+ * iniTextCheck() with INI_PART_VALUE says why), and so is an empty name. The
+ * value's bytes replaced are those of iniLine.value: an inline comment and
+ * the spacing before it stay, and on a line that a `\` continues the `\`
+ * and the continuation lines go with the old value, with the comment and
+ * blank lines among them that the profile reads past.
+ *
  * Result and errno as described above; there is no ENOENT.
  */
 INISTORE_API char *iniTextSet(const char *text, size_t length, int flags, const char *section,
@@ -997,15 +1112,17 @@ INISTORE_API char *iniTextSet(const char *text, size_t length, int flags, const 
 
 /*
  * iniTextBareSet: the text with `name` in section `section` a name without a
- * value, for a dialect that has them (flags with INI_READ_BARE_NAMES; without
- * it the call is refused, EINVAL). The occurrence readers take is found as
+ * value, for a dialect that has them (flags with INI_READ_BARE_NAMES, or a
+ * profile whose owner reads them, such as git and mysql; otherwise the call
+ * is refused, EINVAL). The occurrence readers take is found as
  * iniTextSet() finds it:
  *   - a property line: it keeps its indentation and its name as spelt, and
  *     loses its separator, its value and its continuation lines;
  *   - a name without a value: the text's bytes unchanged;
  *   - none: a new line that is the name alone, placed, indented and ended as
  *     iniTextSet() places a new property line (a new section included).
- * An empty name is refused (EINVAL): its line would be blank.
+ * An empty name is refused (EINVAL): its line would be blank. Under a
+ * profile an inline comment after the value a property line loses stays.
  *
  * Result and errno as described above; there is no ENOENT.
  */
@@ -1016,7 +1133,9 @@ INISTORE_API char *iniTextBareSet(const char *text, size_t length, int flags, co
  * iniTextSectionSet: the text with a section `section`: its bytes unchanged
  * when a section of that name is in it (for the empty name, always: no
  * header `[]` is written), else with the header `[section]` appended as
- * iniTextSet() appends a new section, and no line after it.
+ * iniTextSet() appends a new section, and no line after it. Under a profile
+ * the sections are found as its owner names them (git's subsections as the
+ * header writes them, case and all).
  *
  * Result and errno as described above; there is no ENOENT.
  */
@@ -1036,6 +1155,9 @@ INISTORE_API char *iniTextSectionSet(const char *text, size_t length, int flags,
  *     other line between. For the empty section name, the property lines
  *     before the first header go and the comment and blank lines there stay;
  *     sections headed `[]` go whole, as any other.
+ * Under a profile that reads past comment and blank lines inside a continued
+ * value (python; systemd's comment lines after a `\`), those between the
+ * property line and its last continuation line go with it.
  * Every other byte stays: a removed last line that had no line end leaves
  * the line before it with its own.
  *
@@ -1109,6 +1231,9 @@ INISTORE_API char *iniTextEdit(const char *text, size_t length, int flags,
  * for "port") only respells it; any other newName must not be there yet: a
  * header of that section name, or an occurrence of that name in the sections
  * renamed in, makes the call refuse with EEXIST. Every other byte stays.
+ * Under a profile, sections and names match as its owner compares them
+ * (mysql's `-` for `_` included), newName is refused when the profile cannot
+ * write it as a header or a name, and a property keeps its inline comment.
  *
  * The text is scanned twice, the second time to copy it into the result.
  *
@@ -1248,7 +1373,12 @@ typedef struct iniMergeReport {
  *                         empty.
  *   theirs, theirsLength  THEIRS, likewise.
  *   flags                 the flags of iniTextScan(), by which all three are
- *                         read; any other bit is refused.
+ *                         read (a profile's bits included: sections and
+ *                         names match as its owner compares them, values
+ *                         compare as written, a value taken from THEIRS
+ *                         keeps OURS's inline comment and comes with its
+ *                         `\` and continuation lines); any other bit is
+ *                         refused.
  *   handler               called once the result is made, with each note in
  *                         the order of OURS's lines (notes of no line of OURS
  *                         last); the record is valid during the call, its
@@ -1267,7 +1397,11 @@ typedef struct iniMergeReport {
  * the changes (n log n in their number). NULL with errno:
  *   - EBADMSG for a fault of one of the texts: report->text says which, and
  *     report->read the fault and its line;
- *   - EINVAL for a NULL text with a length above 0 or a flag not known;
+ *   - EINVAL for a NULL text with a length above 0 or a flag not known, and
+ *     under a profile whose owner starts a section anew at a repeated
+ *     header (php; samba but for [global]) for a text that repeats one,
+ *     which a merge of the sections of one name would misread (report->read
+ *     has INI_FAULT_INVALID and the line of its first header);
  *   - ENOMEM when the heap gives nothing;
  *   - ECANCELED when the handler returned 0.
  * A refused call leaves nothing allocated.

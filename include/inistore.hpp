@@ -681,7 +681,10 @@ struct DocumentRead;
 // continuation lines joined by LF), set() and remove() are iniTextSet() and
 // iniTextRemove(), rename() changes only the names, and every other byte
 // stays. The text is read with the flags given at the start (INI_READ_
-// flags, as iniTextScan() takes them); it never has a fault, since a text at
+// flags, as iniTextScan() takes them, and a profile's INI_DIALECT_ bits:
+// get() then gives the value as the profile's owner reads it, set() writes
+// it as the owner would, `dialectFlags(path)` picks the profile as the
+// command does); it never has a fault, since a text at
 // fault is not taken and the edits keep a text readable. Each edit makes the
 // document's text anew, in one pass over it: a view from text() lasts until
 // the next edit. Move-only; an edit opened by edit() holds the lock of the
@@ -691,6 +694,13 @@ class Document {
   // The flags the command reads with.
   static constexpr int kCommandFlags =
       INI_READ_COMMENTS | INI_READ_BARE_NAMES | INI_READ_CONTINUATIONS;
+  // The flags the command reads the file at path with by default: its
+  // own and the profile that the file's name and folder pick
+  // (iniDialectGuess()), plain when none does.
+  static int dialectFlags(Text path) noexcept {
+    const int bits = iniDialectGuess(path.c_str());
+    return kCommandFlags | (bits > 0 ? bits : INI_DIALECT_PLAIN);
+  }
 
   // An empty text, read with no flags.
   Document() noexcept = default;
@@ -736,7 +746,7 @@ class Document {
   // The value readers take, whole; nullopt when there is none (an empty
   // value for a name without one).
   [[nodiscard]] std::optional<std::string> get(Text section, Text name) const {
-    Value value{std::nullopt, false};
+    Value value{std::nullopt, false, flags_};
     if (iniTextLookup(text_, length_, flags_, section.c_str(), name.c_str(), &Document::joinLine,
                       &value, nullptr) != 1) {
       if (value.failed) {
@@ -905,17 +915,19 @@ class Document {
   struct Value {
     std::optional<std::string> text;
     bool failed;
+    int flags;
   };
 
+  // Each line's part of the value as the profile's owner reads it
+  // (iniLineDecode()): under plain its bytes, after a LF for a continuation.
   static int joinLine(const iniLine *line, void *context) noexcept {
     auto &value = *static_cast<Value *>(context);
     try {
-      if (!value.text) {
-        value.text.emplace(line->value, line->valueLength);
-      } else {
-        value.text->push_back('\n');
-        value.text->append(line->value, line->valueLength);
-      }
+      std::string &text = value.text ? *value.text : value.text.emplace();
+      const std::size_t at = text.size();
+      const std::size_t length = iniLineDecode(line, value.flags, nullptr, 0);
+      text.resize(at + length);
+      iniLineDecode(line, value.flags, &text[at], length);
     } catch (const std::bad_alloc &) {
       value.failed = true;
       return 0;

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "iniLexer.h"
+#include "iniLineDecode.h"
 #include "iniRecord.h"
 #include "iniScan.h"
 #include "iniSearch.h"
@@ -24,6 +25,14 @@ namespace detail {
 
 // The flags the store's readers take.
 constexpr int kBuildFlags = INI_READ_COMMENTS | INI_READ_BARE_NAMES;
+
+// Whether the store's readers take these flags: their own, and under a
+// profile the library has, any scan's flags (the profile fixes its bare
+// names and continuations, and the store joins continued values).
+constexpr bool buildTakes(int flags) {
+  return (flags & INI_DIALECT_MASK) == INI_DIALECT_PLAIN ? (flags & ~kBuildFlags) == 0
+                                                         : scanTakes(flags);
+}
 
 // memcpy() of `size` bytes. Most names and values are short: those are moved
 // in two overlapping words, without a call.
@@ -69,6 +78,52 @@ struct FileBuilder {
   iniFile *ini;
   bool keepComments;
   bool failed;
+  // Under a profile, values are stored decoded (iniLineDecode.h): the
+  // property whose value its continuation lines still join, and the bytes
+  // of it so far, not yet trimmed.
+  const Dialect *decoding = nullptr;
+  iniProperty *open = nullptr;
+  std::size_t fill = 0;
+
+  // The value joined so far, trimmed at both ends as every stored value is.
+  void close() {
+    if (open != nullptr) {
+      open->value[fill] = '\0';
+      iniAllTrim(open->value);
+      open = nullptr;
+    }
+  }
+
+  void decode(const iniLine &line) {
+    const std::size_t room = INI_TEXT_MAX - fill;
+    const std::size_t length = decodeLine(*decoding, line, open->value + fill, room);
+    fill += length < room ? length : room;
+  }
+
+  int decoded(const iniLine &line) {
+    if (line.kind == INI_LINE_CONTINUATION) {
+      if (open != nullptr) {
+        decode(line);
+      }
+      return 1;
+    }
+    if ((line.kind == INI_LINE_COMMENT && decoding->continuedThroughComments) ||
+        (line.kind == INI_LINE_BLANK && decoding->continuedThroughBlanks)) {
+      // Perhaps inside the value: it stays open.
+      return plainLine(line);
+    }
+    close();
+    if (line.kind != INI_LINE_PROPERTY) {
+      return plainLine(line);
+    }
+    if (property(line.name, line.nameLength, "", 0) == 0) {
+      return 0;
+    }
+    open = ini->currentProperty;
+    fill = 0;
+    decode(line);
+    return 1;
+  }
 
   int section(const char *name, std::size_t length) {
     iniSection *made = sectionAppend(ini);
@@ -96,6 +151,10 @@ struct FileBuilder {
   }
 
   int operator()(const iniLine &line) {
+    return decoding != nullptr ? decoded(line) : plainLine(line);
+  }
+
+  int plainLine(const iniLine &line) {
     switch (line.kind) {
       case INI_LINE_PROPERTY:
         return property(line.name, line.nameLength, line.value, line.valueLength);

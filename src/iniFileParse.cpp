@@ -8,7 +8,7 @@
 extern "C" iniFile *iniFileParse(const char *text, size_t length, int flags,
                                  iniReadReport *report) {
   using namespace inistore::detail;
-  if ((text == nullptr && length > 0) || (flags & ~kBuildFlags) != 0) {
+  if ((text == nullptr && length > 0) || !buildTakes(flags)) {
     return buildRefuse(report, INI_FAULT_INVALID, EINVAL);
   }
   iniFile *ini = iniFileCreate();
@@ -19,12 +19,17 @@ extern "C" iniFile *iniFileParse(const char *text, size_t length, int flags,
   const char *start = text + byteOrderMarkLength(dialectOf(flags), text, length);
   scanBegin(&scan, flags, start);
   FileBuilder builder{ini, (flags & INI_READ_COMMENTS) != 0, false};
+  const Dialect row = dialectOf(flags);
+  if ((flags & INI_DIALECT_MASK) != INI_DIALECT_PLAIN) {
+    builder.decoding = &row;
+  }
   int fault = INI_FAULT_NONE;
   const char *rest = nullptr;
   const ScanEnd ended = withRowOf(flags, [&](auto row) {
     return scanLines<decltype(row)::dialect>(&scan, start, text + length, true, builder, &fault,
                                              &rest);
   });
+  builder.close();
   std::size_t line = scan.lexer.number;
   if (ended == ScanEnd::stopped) {
     fault = INI_FAULT_NO_MEMORY;

@@ -27,7 +27,7 @@ int openForReading(const char *path) {
 
 extern "C" iniFile *iniFileRead(const char *path, int flags, iniReadReport *report) {
   using namespace inistore::detail;
-  if (path == nullptr || (flags & ~kBuildFlags) != 0) {
+  if (path == nullptr || !buildTakes(flags)) {
     return buildRefuse(report, INI_FAULT_INVALID, EINVAL);
   }
   iniFile *ini = iniFileCreate();
@@ -37,6 +37,10 @@ extern "C" iniFile *iniFileRead(const char *path, int flags, iniReadReport *repo
   Scan scan;
   scanBegin(&scan, flags, "");
   FileBuilder builder{ini, (flags & INI_READ_COMMENTS) != 0, false};
+  const Dialect row = dialectOf(flags);
+  if ((flags & INI_DIALECT_MASK) != INI_DIALECT_PLAIN) {
+    builder.decoding = &row;
+  }
   const int descriptor = openForReading(path);
   StreamRead read{nullptr, kStreamFirstBuffer, 0, 0, 0, 0, 0, false};
   int fault = INI_FAULT_NONE;
@@ -60,6 +64,7 @@ extern "C" iniFile *iniFileRead(const char *path, int flags, iniReadReport *repo
       return streamRead<decltype(row)::dialect>(&read, source, &scan, &builder, flags);
     });
   }
+  builder.close();
   // errno of a failed open() or read() survives the clean-up.
   const int error = errno;
   if (descriptor >= 0) {

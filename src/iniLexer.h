@@ -8,7 +8,11 @@
 // behind iniTextScan(), the text edits, iniFileParse() and iniFileRead()).
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#if defined(__SSE2__) && INISTORE_SIMD
+#include <emmintrin.h>
+#endif
 
 #include "iniDialect.h"
 #include "iniSearch.h"
@@ -29,6 +33,15 @@ struct Lexer {
   std::size_t openIndent;
   const char *openName;
   std::size_t openNameLength;
+  // A value that a `\\` continues (Continuation::backslash): open from the
+  // line that ends with it to the next line that does not; whether that line
+  // ended inside quotes and whether the value has no byte yet. For a deeper
+  // continuation that goes on past blank lines, the blank lines since its
+  // last part.
+  bool quoted;
+  bool openEmpty;
+  bool openSpace;  // the part before the `\\` ends in white space
+  std::size_t blanks;
 };
 
 inline void lexerBegin(Lexer *lexer) {
@@ -37,6 +50,10 @@ inline void lexerBegin(Lexer *lexer) {
   lexer->openIndent = 0;
   lexer->openName = nullptr;
   lexer->openNameLength = 0;
+  lexer->quoted = false;
+  lexer->openEmpty = false;
+  lexer->openSpace = false;
+  lexer->blanks = 0;
 }
 
 // The bytes that end or break a line: its line end and the fault byte.
@@ -57,6 +74,26 @@ struct Row {
 // layer's readers call the lexer through this one switch.
 template <class F>
 decltype(auto) withRowOf(int flags, F &&f) {
+  switch (flags & INI_DIALECT_MASK) {
+    case INI_DIALECT_GIT:
+      return f(Row<git>{});
+    case INI_DIALECT_PYTHON:
+      return f(Row<python>{});
+    case INI_DIALECT_SYSTEMD:
+      return f(Row<systemd>{});
+    case INI_DIALECT_MYSQL:
+      return f(Row<mysql>{});
+    case INI_DIALECT_PHP:
+      return f(Row<php>{});
+    case INI_DIALECT_SAMBA:
+      return f(Row<samba>{});
+    case INI_DIALECT_OPENSSL:
+      return f(Row<openssl>{});
+    case INI_DIALECT_DESKTOP:
+      return f(Row<desktop>{});
+    default:
+      break;
+  }
   switch (flags & (INI_READ_BARE_NAMES | INI_READ_CONTINUATIONS)) {
     case INI_READ_BARE_NAMES:
       return f(Row<plainBareNames>{});
@@ -141,6 +178,12 @@ inline int lexProperty(iniLine *line, const char *textEnd, const char *mark, con
     }
   }
   line->name = text;
+  if (mark == nullptr && dialect.bareNamesIgnored) {
+    // PHP passes over such a line: it is no name to any reader here.
+    line->kind = INI_LINE_COMMENT;
+    lexNoParts(line, textEnd);
+    return INI_FAULT_NONE;
+  }
   if (mark == nullptr) {
     if (!dialect.bareNames) {
       return INI_FAULT_NO_EQUALS;
@@ -168,6 +211,179 @@ inline int lexProperty(iniLine *line, const char *textEnd, const char *mark, con
   line->separatorLength = static_cast<std::size_t>(value - nameEnd);
   line->value = value;
   line->valueLength = value < textEnd ? static_cast<std::size_t>(textEnd - value) : 0;
+  return INI_FAULT_NONE;
+}
+
+// The first byte of [at, end) that is one of the needles, end for none, for
+// the short stretches of a value: eight bytes at a time in a word, without
+// the call of findAny(), which takes the stretches longer than 128 bytes.
+inline const char *findInValue(const char *at, const char *end, Needles needles) {
+  if (end - at > 128) {
+    return findAny(at, end, needles);
+  }
+#if defined(__SSE2__) && INISTORE_SIMD
+  for (; end - at >= 16; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    __m128i hits = _mm_setzero_si128();
+    for (int i = 0; i < needles.count; ++i) {
+      hits = _mm_or_si128(hits,
+                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(needles.byte[i]))));
+    }
+    const int mask = _mm_movemask_epi8(hits);
+    if (mask != 0) {
+      return at + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+  }
+#endif
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t highs = 0x8080808080808080ULL;
+  for (; end - at >= 8; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, at, 8);
+    std::uint64_t hits = 0;
+    for (int i = 0; i < needles.count; ++i) {
+      const std::uint64_t probe = word ^ (ones * needles.byte[i]);
+      hits |= (probe - ones) & ~probe & highs;
+    }
+    if (hits != 0) {
+      // The lowest flagged byte is a needle; a flag above it may be false.
+      return at + (__builtin_ctzll(hits) >> 3);
+    }
+  }
+  for (; at < end; ++at) {
+    for (int i = 0; i < needles.count; ++i) {
+      if (static_cast<unsigned char>(*at) == needles.byte[i]) {
+        return at;
+      }
+    }
+  }
+  return end;
+}
+
+// The value of a row that reads inside values (readsValues()): walks
+// [from, end), the rest of the trimmed line, with the quotes open as
+// `quoted` says, and sets the line's value (as written, up to its inline
+// comment or its continuing `escape`) and comment. Sets lexer->open when the
+// line ends with an unescaped `escape` and the row continues so, with the
+// quotes' state then. Result: INI_FAULT_NONE or the fault of the value.
+template <const Dialect &dialect>
+inline int lexValue(Lexer *lexer, iniLine *line, const char *from, const char *end, bool quoted) {
+  constexpr bool backslash = dialect.continuation == Continuation::backslash;
+  constexpr bool leading = dialect.quoteRule == QuoteRule::leading;
+  if (leading && from < end && dialect.quotes.has(*from)) {
+    // PHP: the value runs to the line's last quote when only white space or
+    // an inline comment follows that quote.
+    const char *last = end;
+    while (last > from + 1 && !dialect.quotes.has(last[-1])) {
+      --last;
+    }
+    const char *rest = last;
+    while (rest < end && dialect.space.has(*rest)) {
+      ++rest;
+    }
+    if (last > from + 1 && (rest == end || dialect.inlineCommentStart.has(*rest))) {
+      line->value = from;
+      line->valueLength = static_cast<std::size_t>(last - from);
+      if (rest < end) {
+        line->comment = rest;
+        line->commentLength = static_cast<std::size_t>(end - rest);
+      }
+      return INI_FAULT_NONE;
+    }
+  }
+  // The bytes that mean something inside a value; the walk jumps between
+  // them with the one search. A row whose `escape` only continues a line
+  // (systemd) needs to look at the last byte alone.
+  constexpr ByteSet special = unite(
+      unite(dialect.quotes,
+            dialect.inlineComment != InlineComment::none ? dialect.inlineCommentStart : kNoBytes),
+      dialect.escapeCodes != nullptr ? bytesOf("\\") : kNoBytes);
+  constexpr Needles specials = needlesOf(special);
+  constexpr bool walks = specials.count > 0;
+  static_assert(dialect.escapeCodes == nullptr || dialect.escape == '\\',
+                "the search for escapes looks for a backslash");
+  if (from > end) {
+    end = from;
+  }
+  const char *at = walks ? from : end;
+  if (leading && from < end && dialect.quotes.has(*from)) {
+    // Else the stretch up to the next quote hides the inline comment, and
+    // the quotes stay in the value.
+    at = from + 1;
+    while (at < end && !dialect.quotes.has(*at)) {
+      ++at;
+    }
+    at = at < end ? at + 1 : end;
+  }
+  const char *comment = nullptr;
+  bool continued = false;
+  char openQuote = '\0';  // the quote that opened them, when quotes pair
+  while (at < end) {
+    at = findInValue(at, end, specials);
+    if (at == end) {
+      break;
+    }
+    const char c = *at;
+    if (dialect.escape != '\0' && c == dialect.escape &&
+        (!dialect.escapeHidesOnlyQuoted || quoted)) {
+      if (at + 1 == end) {
+        if (backslash) {
+          continued = true;
+          break;
+        }
+      } else if (dialect.escapeCodes != nullptr) {
+        bool known = dialect.unknownEscape != UnknownEscape::fault;
+        for (const char *code = dialect.escapeCodes; *code != '\0'; code += 2) {
+          known = known || *code == at[1];
+        }
+        if (!known) {
+          return INI_FAULT_BAD_ESCAPE;
+        }
+        at += 2;
+        continue;
+      }
+    } else if (!leading && dialect.quotes.has(c)) {
+      if (!quoted) {
+        quoted = true;
+        openQuote = c;
+      } else if (!dialect.quotesPaired || openQuote == '\0' || c == openQuote) {
+        quoted = false;
+      }
+    } else if (dialect.inlineComment != InlineComment::none && !quoted &&
+               dialect.inlineCommentStart.has(c) &&
+               (dialect.inlineComment == InlineComment::anywhere ||
+                (at > line->text && dialect.space.has(at[-1])))) {
+      comment = at;
+      break;
+    }
+    ++at;
+  }
+  if (backslash && dialect.escapeCodes == nullptr && comment == nullptr && end > from &&
+      end[-1] == dialect.escape) {
+    continued = true;
+    at = end - 1;
+  }
+  if (quoted && !continued && dialect.openQuoteFault) {
+    return INI_FAULT_OPEN_QUOTE;
+  }
+  const char *valueEnd = continued ? at : comment != nullptr ? comment : end;
+  if (!continued) {
+    while (valueEnd > from && dialect.space.has(valueEnd[-1])) {
+      --valueEnd;
+    }
+  }
+  line->value = from;
+  line->valueLength = static_cast<std::size_t>(valueEnd - from);
+  if (comment != nullptr) {
+    line->comment = comment;
+    line->commentLength = static_cast<std::size_t>(end - comment);
+  }
+  if (backslash) {
+    lexer->openSpace = continued && at > from && dialect.space.has(at[-1]);
+    lexer->open = continued;
+    lexer->quoted = quoted;
+    lexer->openEmpty = lexer->openEmpty && valueEnd == from;
+  }
   return INI_FAULT_NONE;
 }
 
@@ -222,17 +438,58 @@ inline const char *lexLine(Lexer *lexer, const char *at, const char *end, bool l
   line->textLength = static_cast<std::size_t>(textEnd - first);
   line->note = textEnd;
   line->noteLength = 0;
+  line->comment = textEnd;
+  line->commentLength = 0;
+  line->joined = 0;
+  line->quoted = 0;
   // Only a row with continuation lines keeps their state.
   constexpr bool continued = dialect.continuation == Continuation::deeper;
+  constexpr bool backslash = dialect.continuation == Continuation::backslash;
   int kind = INI_FAULT_NONE;
-  if (first == textEnd) {
+  if (backslash && lexer->open) {
+    // The line goes on with the value a `\` continued.
+    if (first == textEnd) {
+      line->kind = INI_LINE_BLANK;
+      lexNoParts(line, textEnd);
+      lexer->open = false;
+    } else if (dialect.continuedThroughComments && dialect.commentStart.has(*first)) {
+      line->kind = INI_LINE_COMMENT;
+      lexNoParts(line, textEnd);
+    } else {
+      line->kind = INI_LINE_CONTINUATION;
+      line->name = lexer->openName;
+      line->nameLength = lexer->openNameLength;
+      line->separator = lexer->openName + lexer->openNameLength;
+      line->separatorLength = 0;
+      line->joined = dialect.join != '\0' ? 1 : 0;
+      line->quoted = lexer->quoted ? 1 : 0;
+      // git counts the white space that begins the line, once the value has
+      // a byte; systemd does not.
+      // Samba keeps it too, as one byte, unless the part before ends in white
+      // space.
+      const char *from = (dialect.spaceAsSpace && !lexer->openEmpty) ||
+                                 dialect.continuedIndentKept ||
+                                 (dialect.spaceRunsAsOne && !lexer->openEmpty && !lexer->openSpace)
+                             ? at
+                             : first;
+      kind = lexValue<dialect>(lexer, line, from, textEnd, lexer->quoted);
+      if (kind == INI_FAULT_NONE && line->valueLength == 0 && lexer->open) {
+        line->value = from;
+      }
+    }
+  } else if (first == textEnd) {
     line->kind = INI_LINE_BLANK;
     lexNoParts(line, textEnd);
     if (continued) {
-      lexer->open = false;
+      if (dialect.continuedThroughBlanks && lexer->open) {
+        ++lexer->blanks;
+      } else {
+        lexer->open = false;
+      }
     }
   } else if (continued && lexer->open && line->indentLength > lexer->openIndent &&
-             !dialect.commentStart.has(*first) && *first != dialect.sectionOpen) {
+             !dialect.commentStart.has(*first) &&
+             (dialect.continuedHeaders || *first != dialect.sectionOpen)) {
     line->kind = INI_LINE_CONTINUATION;
     line->name = lexer->openName;
     line->nameLength = lexer->openNameLength;
@@ -240,7 +497,17 @@ inline const char *lexLine(Lexer *lexer, const char *at, const char *end, bool l
     line->separatorLength = 0;
     line->value = first;
     line->valueLength = line->textLength;
+    line->joined = 1 + lexer->blanks;
+    lexer->blanks = 0;
   } else if (dialect.commentStart.has(*first)) {
+    line->kind = INI_LINE_COMMENT;
+    lexNoParts(line, textEnd);
+    if (continued && !dialect.continuedThroughComments) {
+      lexer->open = false;
+    }
+  } else if (dialect.directiveStart.has(*first)) {
+    // A directive of the file's own (MySQL's `!include`): a line of its own
+    // kind to the owner, a comment to every reader here, never a name.
     line->kind = INI_LINE_COMMENT;
     lexNoParts(line, textEnd);
     if (continued) {
@@ -255,8 +522,20 @@ inline const char *lexLine(Lexer *lexer, const char *at, const char *end, bool l
     kind = lexProperty<dialect>(line, textEnd, found.mark, found.searched);
     if (continued) {
       lexer->open = kind == INI_FAULT_NONE && line->kind == INI_LINE_PROPERTY;
+      lexer->blanks = 0;
       if (lexer->open) {
         lexer->openIndent = line->indentLength;
+        lexer->openName = line->name;
+        lexer->openNameLength = line->nameLength;
+      }
+    }
+    if (readsValues(dialect) && kind == INI_FAULT_NONE && line->kind == INI_LINE_PROPERTY) {
+      lexer->openEmpty = true;
+      // An empty value after white space that ends the line stands at the
+      // line's end, past textEnd: it stays empty there.
+      kind = lexValue<dialect>(lexer, line, line->value,
+                               textEnd > line->value ? textEnd : line->value, false);
+      if (backslash && lexer->open) {
         lexer->openName = line->name;
         lexer->openNameLength = line->nameLength;
       }

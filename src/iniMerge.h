@@ -190,7 +190,8 @@ struct MergeProperty {
   std::size_t endLength;  // of its last line's line end
   std::size_t nameEnd;
   std::size_t valueAt, valueLength;  // its own line's part
-  std::size_t valueEnd;              // end of the last continuation's part: the value's bytes
+  std::size_t lineTextEnd;  // the end of its own line's trimmed text: after a `\` that continues it
+  std::size_t valueEnd;     // end of the last continuation's part: the value's bytes
   std::size_t partFirst, partCount;  // its continuations' parts
   std::size_t indentLength;
   const char *separator;

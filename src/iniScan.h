@@ -21,6 +21,12 @@ namespace detail {
 // INI_READ_CONTINUATIONS.
 constexpr int kScanFlags = INI_READ_COMMENTS | INI_READ_BARE_NAMES | INI_READ_CONTINUATIONS;
 
+// Whether a scan takes these flags: its own and the bits of a profile the
+// library has.
+constexpr bool scanTakes(int flags) {
+  return (flags & ~(kScanFlags | INI_DIALECT_MASK)) == 0 && profileKnown(flags);
+}
+
 struct Scan {
   Lexer lexer;
   bool keepComments;  // INI_READ_COMMENTS: the store keeps comments (and cuts them)

@@ -56,7 +56,8 @@ inline bool isPropertyLine(const iniLine &line) {
 // The lines of a text that are occurrences of the property a caller names:
 // the property lines (names without a value included) of that name that stand
 // in a section of that section name, wherever in the text. The sections of
-// one name are one section spread over the text, and readers take the last
+// one name are one section spread over the text (or, under a row whose
+// sections restart, the last of them: restarts()), and readers take the last
 // occurrence: the one iniTextLookup() hands over and iniTextSet() changes;
 // iniTextRemove() removes them all. The lines are given in the text's order,
 // as the scan hands them.
@@ -67,7 +68,11 @@ class Occurrences {
       : sectionCase_(dialect.sectionCase),
         nameCase_(dialect.nameCase),
         section_(section),
-        name_(name) {}
+        name_(name),
+        restarts_(dialect.sectionRestarts &&
+                  !(dialect.sectionMerged != nullptr &&
+                    sameName(dialect.sectionCase, section.start, section.length,
+                             dialect.sectionMerged, std::strlen(dialect.sectionMerged)))) {}
 
   // Whether the line stands in a section of that name; a header stands in its
   // own section. The lines before the first header stand in the section with
@@ -90,6 +95,12 @@ class Occurrences {
     return isPropertyLine(line) && inSection(line) && named(line);
   }
 
+  // Whether the line is a header of that name under a row whose owner starts
+  // the section anew there: the occurrences above it no longer count.
+  bool restarts(const iniLine &line) {
+    return restarts_ && line.kind == INI_LINE_SECTION && inSection(line);
+  }
+
  private:
   NameCase sectionCase_ = NameCase::ascii;
   NameCase nameCase_ = NameCase::ascii;
@@ -98,6 +109,7 @@ class Occurrences {
   const char *lineSection_ = nullptr;
   bool looked_ = false;
   bool in_ = false;
+  bool restarts_ = false;
 };
 
 // Bytes of the UTF-8 byte order mark at the start of the text: 3 or 0.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "iniDialect.h"
+#include "iniScan.h"
 #include "iniSip.h"
 #include "iniText.h"
 #include "iniTextEdit.h"
@@ -228,6 +229,9 @@ int lookAt(const iniLine *line, void *context) {
       }
       return 1;
     case Listing::none:
+      if (look->occurrences.restarts(*line)) {
+        look->present = false;
+      }
       if (look->occurrences.isOccurrence(*line)) {
         look->present = true;
         look->last = foundOf(*line);
@@ -241,7 +245,15 @@ int lookAt(const iniLine *line, void *context) {
 // scanned again from the line end before its line, so that a line beginning
 // with the bytes of a byte order mark reads as in the whole text, and the
 // records get what the whole scan knew of them.
+// Whether the row reads past the line while a value is continued (configparser's
+// comment and blank lines, systemd's comment lines after a `\\`).
+bool passedInside(const Dialect &dialect, const iniLine &line) {
+  return (line.kind == INI_LINE_COMMENT && dialect.continuedThroughComments) ||
+         (line.kind == INI_LINE_BLANK && dialect.continuedThroughBlanks);
+}
+
 struct Hand {
+  const Dialect *dialect;
   Found found;
   bool property;  // continuation lines follow
   bool begun;
@@ -260,6 +272,8 @@ int handLine(const iniLine *line, void *context) {
     }
     hand->begun = true;
     hand->firstNumber = line->number;
+  } else if (hand->property && passedInside(*hand->dialect, *line)) {
+    return 1;
   } else if (!hand->property || line->kind != INI_LINE_CONTINUATION) {
     return 0;
   }
@@ -285,7 +299,8 @@ bool handFound(const char *text, std::size_t length, int flags, const Found &fou
                Handler handler, void *context, std::size_t *stopLine) {
   const auto offset = static_cast<std::size_t>(found.start - text);
   const std::size_t from = offset > 0 && text[offset - 1] == '\n' ? offset - 1 : 0;
-  Hand hand{found, property, false, 0, handler, context, false, 0};
+  const Dialect dialect = dialectOf(flags);
+  Hand hand{&dialect, found, property, false, 0, handler, context, false, 0};
   iniTextScan(text + from, length - from, flags, handLine, &hand, nullptr);
   *stopLine = hand.stopLine;
   return !hand.stopped;
@@ -293,6 +308,7 @@ bool handFound(const char *text, std::size_t length, int flags, const Found &fou
 
 // Every occurrence, with its continuation lines, in one more scan.
 struct Every {
+  const Dialect *dialect;
   Occurrences occurrences;
   bool following;
   Handler handler;
@@ -303,6 +319,8 @@ int handEvery(const iniLine *line, void *context) {
   auto *every = static_cast<Every *>(context);
   if (every->occurrences.isOccurrence(*line)) {
     every->following = true;
+  } else if (every->following && passedInside(*every->dialect, *line)) {
+    return 1;
   } else if (!every->following || line->kind != INI_LINE_CONTINUATION) {
     every->following = false;
     return 1;
@@ -385,12 +403,11 @@ extern "C" int iniTextLookup(const char *text, size_t length, int flags, const c
                              const char *name, int (*handler)(const iniLine *line, void *context),
                              void *context, iniReadReport *report) {
   using namespace inistore::detail;
-  constexpr int kKnown = INI_READ_COMMENTS | INI_READ_BARE_NAMES | INI_READ_CONTINUATIONS |
-                         INI_LOOKUP_EVERY | INI_LOOKUP_WHOLE;
   const bool every = (flags & INI_LOOKUP_EVERY) != 0;
   const bool whole = (flags & INI_LOOKUP_WHOLE) != 0;
   if ((text == nullptr && length > 0) || (section == nullptr && name != nullptr) ||
-      (flags & ~kKnown) != 0 || (every && name == nullptr) || (whole && section != nullptr)) {
+      !scanTakes(flags & ~(INI_LOOKUP_EVERY | INI_LOOKUP_WHOLE)) || (every && name == nullptr) ||
+      (whole && section != nullptr)) {
     return refuse(report, INI_FAULT_INVALID, EINVAL);
   }
   flags &= ~(INI_LOOKUP_EVERY | INI_LOOKUP_WHOLE);
@@ -436,7 +453,7 @@ extern "C" int iniTextLookup(const char *text, size_t length, int flags, const c
   }
   std::size_t stopLine = 0;
   if (every) {
-    Every hand{Occurrences(dialect, sectionText, nameText), false, handler, context};
+    Every hand{&dialect, Occurrences(dialect, sectionText, nameText), false, handler, context};
     iniReadReport scannedAgain{};
     if (iniTextScan(text, length, flags, handEvery, &hand, &scannedAgain) == 0) {
       return stopAt(report, scannedAgain.line);

@@ -220,6 +220,9 @@ int catalogueLine(const iniLine *line, void *context) {
           property->bare ? property->nameEnd : static_cast<std::size_t>(line->value - text->text);
       property->valueLength = property->bare ? 0 : line->valueLength;
       property->valueEnd = property->valueAt + property->valueLength;
+      property->lineTextEnd =
+          property->bare ? property->nameEnd
+                         : static_cast<std::size_t>(line->text - text->text) + line->textLength;
       property->partFirst = text->parts.count;
       property->indentLength = line->indentLength;
       property->separator = line->separator;
@@ -308,6 +311,23 @@ int catalogue(MergeText *text, const Dialect &dialect, int flags, SipKey sip,
     return 0;
   }
   endBlock(&scan, text->length, text->lastNumber);
+  // Under a row whose owner starts a section anew at each of its headers
+  // (PHP, Samba), the properties above a repeated header no longer count:
+  // the merge, which takes the sections of one name as one, would misread
+  // such a text, so it is refused.
+  if (dialect.sectionRestarts) {
+    for (std::size_t i = 0; i < text->sections.count; ++i) {
+      const MergeSection &section = text->sections[i];
+      if (section.headers > 1 &&
+          !(dialect.sectionMerged != nullptr &&
+            sameName(dialect.sectionCase, section.key.section, section.key.sectionLength,
+                     dialect.sectionMerged, std::strlen(dialect.sectionMerged)))) {
+        iniReportFault(report, INI_FAULT_INVALID, section.number);
+        errno = EINVAL;
+        return 0;
+      }
+    }
+  }
   for (std::size_t i = 0; i < text->properties.count; ++i) {
     const auto keyOf = [text](std::size_t j) { return propertyKeyOf(text, j); };
     text->properties[i].last = text->propertyTable.find(dialect, text->properties[i].key, keyOf);
@@ -528,7 +548,12 @@ void putRun(Merge *merge, const Style &style, std::size_t first, std::size_t cou
 void putTheirsValue(Merge *merge, std::size_t t, const char *indent, std::size_t indentLength) {
   const MergeText &theirs = merge->theirs;
   const MergeProperty &p = theirs.properties[t];
-  put(merge, theirs.text + p.valueAt, p.valueLength);
+  // A continued line's part runs to its line's end: under a row that
+  // continues lines with a `\`, the `\` goes with it (no inline comment
+  // stands on a line that goes on).
+  put(merge, theirs.text + p.valueAt,
+      p.partCount > 0 && p.lineTextEnd > p.valueAt + p.valueLength ? p.lineTextEnd - p.valueAt
+                                                                   : p.valueLength);
   for (std::size_t k = 0; k < p.partCount; ++k) {
     const MergePart &part = theirs.parts[p.partFirst + k];
     put(merge, merge->lineEnd, merge->lineEndLength);

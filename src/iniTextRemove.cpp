@@ -22,7 +22,7 @@ struct iniRemoveScan {
   std::size_t size;  // bytes of the result so far
   std::size_t cursor;
   Occurrences occurrences;  // of the name, or with the empty name the section's headers
-  int flags;
+  const Dialect *dialect;
   bool dropping;           // the property line above was dropped: so go its continuations
   std::size_t droppedEnd;  // line end of the line above when it was dropped, else 0
   bool above;              // the kept line above is a property line or continues one
@@ -63,9 +63,16 @@ int iniRemoveProperty(const iniLine *line, void *context) {
     return 1;
   }
   if (line->kind == INI_LINE_CONTINUATION && scan->dropping) {
-    iniRemoveDrop(scan, start, end);
+    // With the comment and blank lines inside the value, which the cursor
+    // has not yet passed.
+    iniRemoveDrop(scan, scan->cursor, end);
     scan->droppedEnd = line->endLength;
     return 1;
+  }
+  if (scan->dropping &&
+      ((line->kind == INI_LINE_COMMENT && scan->dialect->continuedThroughComments) ||
+       (line->kind == INI_LINE_BLANK && scan->dialect->continuedThroughBlanks))) {
+    return 1;  // inside the value when a continuation line follows
   }
   if (scan->droppedEnd > 0 && property && scan->above && line->indentLength > scan->aboveDepth) {
     std::memcpy(scan->result + scan->size, line->start - scan->droppedEnd, scan->droppedEnd);
@@ -74,7 +81,7 @@ int iniRemoveProperty(const iniLine *line, void *context) {
   scan->dropping = false;
   scan->droppedEnd = 0;
   if (line->kind == INI_LINE_PROPERTY) {
-    scan->above = (scan->flags & INI_READ_CONTINUATIONS) != 0;
+    scan->above = scan->dialect->continuation == Continuation::deeper;
     scan->aboveDepth = line->indentLength;
   } else if (line->kind != INI_LINE_CONTINUATION) {
     scan->above = false;
@@ -161,7 +168,7 @@ extern "C" char *iniTextRemove(const char *text, size_t length, int flags, const
   scan.result = result;
   scan.occurrences = Occurrences(dialect, sectionText, nameText);
   scan.sectionEmpty = sectionText.length == 0;
-  scan.flags = flags;
+  scan.dialect = &dialect;
   scan.run = kNoRun;
   if (iniTextScan(text, length, flags, name != nullptr ? iniRemoveProperty : iniRemoveSection,
                   &scan, report) == 0) {

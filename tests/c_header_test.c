@@ -183,6 +183,26 @@ static int mergeFromC(void) {
   return 0;
 }
 
+/* A profile from C: found by name and by path, a scan's line decoded. */
+static int decodeLine(const iniLine *line, void *context) {
+  char *value = context;
+  size_t length = iniLineDecode(line, INI_DIALECT_GIT, value, 15);
+  value[length < 15 ? length : 15] = '\0';
+  return 1;
+}
+
+static int dialectFromC(void) {
+  static const char text[] = "[user]\n\tname = \"A; B\" # who\n";
+  char value[16] = "";
+  const int git = iniDialectFind("git");
+
+  CHECK(git == INI_DIALECT_GIT && iniDialectGuess("repo/.git/config") == git);
+  CHECK(strcmp(iniDialectName(git), "git") == 0);
+  CHECK(iniTextLookup(text, sizeof text - 1, git, "user", "name", decodeLine, value, NULL) == 1);
+  CHECK(strcmp(value, "A; B") == 0);
+  return 0;
+}
+
 /* The look-up of a text and the check of a part, from C. */
 static int textLookUpFromC(void) {
   static const char text[] = "[server]\nport = 1\n[server]\nport = 8080\n";
@@ -237,6 +257,7 @@ int main(void) {
   CHECK(editFromC() == 0);
   CHECK(mergeFromC() == 0);
   CHECK(textLookUpFromC() == 0);
+  CHECK(dialectFromC() == 0);
   CHECK(lookUpFromC() == 0);
 
   CHECK(ini != NULL);

@@ -1,0 +1,441 @@
+// The profiles mysql, php, samba, openssl and desktop in the library: the
+// tables of owner_cases.h (which owner_cases_test.cpp checks against the
+// owners) read and edited by iniTextLookup(), iniLineDecode(), iniTextSet()
+// and iniTextRemove(); and a differential test that makes texts at random,
+// compares every value the library gives with the owner's, then sets and
+// removes names and has the owner read the result.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <strings.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+
+#include "inistore.h"
+#include "owner_cases.h"
+#include "owner_reader.h"
+#include "owner_texts.h"
+
+namespace {
+
+using owner_cases::DecodeCase;
+using owner_cases::EditCase;
+using owner_cases::Query;
+using owner_cases::Reading;
+using owner_cases::Value;
+
+int flagsOf(const std::string &profile) {
+  const int bits = iniDialectFind(profile.c_str());
+  EXPECT_GT(bits, 0) << profile;
+  return bits;
+}
+
+struct Found {
+  bool found = false;
+  std::string value;
+};
+
+int collect(const iniLine *line, void *context) {
+  auto *found = static_cast<std::pair<Found *, int> *>(context);
+  const std::size_t length = iniLineDecode(line, found->second, nullptr, 0);
+  std::string part(length, '\0');
+  iniLineDecode(line, found->second, &part[0], length);
+  found->first->found = true;
+  found->first->value += part;
+  return 1;
+}
+
+// The value `get` gives: the decoded parts of the occurrence readers take.
+Found lookUp(const std::string &text, int flags, const std::string &section,
+             const std::string &name) {
+  Found found;
+  std::pair<Found *, int> context{&found, flags};
+  iniReadReport report{};
+  const int done = iniTextLookup(text.data(), text.size(), flags, section.c_str(), name.c_str(),
+                                 collect, &context, &report);
+  EXPECT_TRUE(done == 1 || errno == ENOENT) << "the look-up failed: errno " << errno << ", fault "
+                                            << report.fault << " on line " << report.line << "\n"
+                                            << text;
+  return found;
+}
+
+std::string show(const std::string &text) {
+  std::string shown;
+  for (const char c : text) {
+    shown += c == '\n' ? std::string("\\n") : c == '\t' ? std::string("\\t") : std::string(1, c);
+  }
+  return shown;
+}
+
+class ProfileDecode : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(ProfileDecode, GetGivesWhatTheOwnerReads) {
+  const DecodeCase &c = GetParam();
+  if (c.gap != nullptr) {
+    GTEST_SKIP() << c.gap;
+  }
+  const int flags = flagsOf(c.profile);
+  for (const Value &value : c.values) {
+    const Found found = lookUp(c.text, flags, value.section, value.name);
+    if (value.value == nullptr) {
+      EXPECT_FALSE(found.found) << "[" << value.section << "] " << value.name << " gives "
+                                << show(found.value);
+    } else {
+      EXPECT_TRUE(found.found) << "[" << value.section << "] " << value.name << " not found";
+      EXPECT_EQ(show(found.value), show(value.value)) << "[" << value.section << "] " << value.name;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ProfileDecode, testing::ValuesIn(owner_cases::decodeCases()),
+                         [](const testing::TestParamInfo<DecodeCase> &info) {
+                           return std::string(info.param.label);
+                         });
+
+std::string edited(const EditCase &c, int *error) {
+  std::size_t length = 0;
+  iniReadReport report{};
+  errno = 0;
+  char *bytes = c.value != nullptr ? iniTextSet(c.text, std::strlen(c.text), flagsOf(c.profile),
+                                                c.section, c.name, c.value, &length, &report)
+                                   : iniTextRemove(c.text, std::strlen(c.text), flagsOf(c.profile),
+                                                   c.section, c.name, &length, &report);
+  *error = errno;
+  if (bytes == nullptr) {
+    return std::string("(refused)");
+  }
+  std::string result(bytes, length);
+  std::free(bytes);
+  return result;
+}
+
+const auto editName = [](const testing::TestParamInfo<EditCase> &info) {
+  return std::string(info.param.label);
+};
+
+class ProfileEdit : public testing::TestWithParam<EditCase> {};
+
+TEST_P(ProfileEdit, EditLeavesTheBytesTheOwnerReadsBack) {
+  const EditCase &c = GetParam();
+  int error = 0;
+  const std::string result = edited(c, &error);
+  EXPECT_EQ(show(result), show(c.expected)) << "errno " << error;
+  if (c.value != nullptr && result == c.expected) {
+    const Found found = lookUp(result, flagsOf(c.profile), c.section, c.name);
+    EXPECT_EQ(show(found.value), show(c.value)) << "the library reads its own edit back";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ProfileEdit, testing::ValuesIn(owner_cases::madeEdits()),
+                         editName);
+
+class ProfileRefusedEdit : public testing::TestWithParam<EditCase> {};
+
+TEST_P(ProfileRefusedEdit, EditIsRefusedWithEinval) {
+  const EditCase &c = GetParam();
+  int error = 0;
+  EXPECT_EQ(edited(c, &error), "(refused)");
+  EXPECT_EQ(error, EINVAL);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ProfileRefusedEdit,
+                         testing::ValuesIn(owner_cases::refusedEdits()), editName);
+
+class OwnerFile {
+ public:
+  explicit OwnerFile(const std::string &profile) {
+    char pattern[] = "/tmp/inistore-profile-XXXXXX";
+    const char *made = mkdtemp(pattern);
+    folder_ = made != nullptr ? made : "";
+    path_ = folder_ + "/" + owner_cases::ownerFileName(profile);
+  }
+  ~OwnerFile() {
+    unlink(path_.c_str());
+    rmdir(folder_.c_str());
+  }
+  OwnerFile(const OwnerFile &) = delete;
+  OwnerFile &operator=(const OwnerFile &) = delete;
+  const std::string &write(const std::string &text) {
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << text;
+    return path_;
+  }
+
+ private:
+  std::string folder_;
+  std::string path_;
+};
+
+// PHP takes a quoted value to the line's last quote: a value that must be
+// quoted cannot stand before a kept comment that holds a quote. The owner
+// shows why; the library refuses.
+TEST(ProfilePhp, QuotedValueBeforeACommentWithAQuoteIsRefused) {
+  const std::string text = "[s]\nk = x ; say \"hi\"\n";
+  std::size_t length = 0;
+  errno = 0;
+  EXPECT_EQ(iniTextSet(text.data(), text.size(), flagsOf("php"), "s", "k", "a;b", &length, nullptr),
+            nullptr);
+  EXPECT_EQ(errno, EINVAL);
+  char *plain =
+      iniTextSet(text.data(), text.size(), flagsOf("php"), "s", "k", "ab", &length, nullptr);
+  ASSERT_NE(plain, nullptr) << "a value that needs no quotes stays possible";
+  EXPECT_EQ(std::string(plain, length), "[s]\nk = ab ; say \"hi\"\n");
+  std::free(plain);
+  std::string missing;
+  const auto command = owner_cases::ownerCommand("php", &missing);
+  if (command.empty()) {
+    GTEST_SKIP() << "the owner of php is not installed: " << missing;
+  }
+  OwnerFile file("php");
+  const Reading reading =
+      owner_cases::ownerRead(command, file.write("[s]\nk = \"a;b\" ; say \"hi\"\n"), {{"s", "k"}});
+  ASSERT_EQ(reading.outcome, Reading::read) << reading.message;
+  EXPECT_NE(reading.values.at({"s", "k"}), "a;b");
+}
+
+// The names a text holds, each once, as the owner is asked for them.
+std::vector<Query> distinct(const owner_cases::GeneratedText &made) {
+  std::vector<Query> names;
+  for (const auto &name : made.names) {
+    if (std::find(names.begin(), names.end(), name) == names.end()) {
+      names.push_back(name);
+    }
+  }
+  return names;
+}
+
+// The store's reader under a profile stores what the scan decodes: every
+// property of the text, in order, its value decoded, joined and then trimmed.
+struct Stored {
+  std::string section, name, value;
+  bool operator==(const Stored &other) const {
+    return section == other.section && name == other.name && value == other.value;
+  }
+};
+
+int scanned(const iniLine *line, void *context) {
+  auto *into = static_cast<std::pair<std::vector<Stored> *, int> *>(context);
+  if (line->kind != INI_LINE_PROPERTY && line->kind != INI_LINE_BARE_NAME &&
+      line->kind != INI_LINE_CONTINUATION) {
+    return 1;
+  }
+  const std::size_t length = iniLineDecode(line, into->second, nullptr, 0);
+  std::string part(length, '\0');
+  iniLineDecode(line, into->second, &part[0], length);
+  if (line->kind == INI_LINE_CONTINUATION) {
+    into->first->back().value += part;
+  } else {
+    into->first->push_back({std::string(line->section, line->sectionLength),
+                            std::string(line->name, line->nameLength), part});
+  }
+  return 1;
+}
+
+class ProfileStore : public testing::TestWithParam<const char *> {};
+
+TEST_P(ProfileStore, StoreHoldsTheDecodedValues) {
+  const std::string profile = GetParam();
+  const int flags = flagsOf(profile);
+  std::mt19937 rng(24);
+  for (int round = 0; round < 200; ++round) {
+    const std::string text = owner_cases::generateText(profile, rng).text;
+    std::vector<Stored> expected;
+    std::pair<std::vector<Stored> *, int> context{&expected, flags};
+    ASSERT_EQ(iniTextScan(text.data(), text.size(), flags, scanned, &context, nullptr), 1) << text;
+    for (Stored &entry : expected) {
+      entry.value.erase(0, entry.value.find_first_not_of(" \t\n\v\f\r"));
+      entry.value.erase(entry.value.find_last_not_of(" \t\n\v\f\r") + 1);
+    }
+    iniReadReport report{};
+    iniFile *ini = iniFileParse(text.data(), text.size(), flags, &report);
+    ASSERT_NE(ini, nullptr) << text;
+    std::vector<Stored> stored;
+    for (const iniSection *section = ini->firstSection; section != nullptr;
+         section = section->next) {
+      for (const iniProperty *property = section->firstProperty; property != nullptr;
+           property = property->next) {
+        stored.push_back({section->name, property->name, property->value});
+      }
+    }
+    iniFileRelease(ini);
+    ASSERT_EQ(stored.size(), expected.size()) << text;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+      EXPECT_EQ(stored[i].section + "|" + stored[i].name + "|" + show(stored[i].value),
+                expected[i].section + "|" + expected[i].name + "|" + show(expected[i].value))
+          << text;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ProfileStore,
+                         testing::Values("mysql", "php", "samba", "openssl", "desktop"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                           return std::string(info.param);
+                         });
+
+// Each profile's files, as `auto` picks them.
+TEST(ProfileNames, FindAndGuess) {
+  for (const char *name : {"mysql", "php", "samba", "openssl", "desktop"}) {
+    const int bits = iniDialectFind(name);
+    ASSERT_GT(bits, 0) << name;
+    EXPECT_STREQ(iniDialectName(bits), name);
+  }
+  const std::pair<const char *, const char *> guesses[] = {
+      {"/etc/mysql/my.cnf", "mysql"},
+      {"/home/u/.my.cnf", "mysql"},
+      {"/etc/mysql/mariadb.conf.d/50-server.cnf", "mysql"},
+      {"/etc/mariadb/x.cnf", "mysql"},
+      {"/etc/php/8.2/cli/php.ini", "php"},
+      {"/etc/php/8.2/mods-available/opcache.ini", "php"},
+      {"php.ini", "php"},
+      {"/etc/samba/smb.conf", "samba"},
+      {"/etc/ssl/openssl.cnf", "openssl"},
+      {"/usr/lib/ssl/x.cnf", "openssl"},
+      {"openssl.cnf", "openssl"},
+      {"/usr/share/applications/vim.desktop", "desktop"},
+      {"/usr/share/desktop-directories/x.directory", "desktop"},
+      {"/usr/share/icons/hicolor/index.theme", "desktop"},
+      {"/usr/share/dbus-1/services/org.x.service", "desktop"},
+      {"/lib/systemd/system/ssh.service", "systemd"},
+      {"/etc/x.cnf", "plain"},
+      {"/srv/app/settings.ini", "plain"},
+      {"smb.conf.bak", "plain"},
+  };
+  for (const auto &guess : guesses) {
+    EXPECT_STREQ(iniDialectName(iniDialectGuess(guess.first)), guess.second) << guess.first;
+  }
+}
+
+// What the owner reads for a name that a section lacks: Samba takes a share's
+// parameter from [global]; the library answers for the section asked only.
+Found ownerFallback(const std::string &profile, const std::string &text, int flags,
+                    const Query &name) {
+  if (profile == "samba" && name.first != "global") {
+    return lookUp(text, flags, "global", name.second);
+  }
+  return Found{};
+}
+
+class ProfileDifferential : public testing::TestWithParam<const char *> {};
+
+TEST_P(ProfileDifferential, LibraryReadsAndEditsAsTheOwner) {
+  const std::string profile = GetParam();
+  std::string missing;
+  const auto command = owner_cases::ownerCommand(profile, &missing);
+  if (command.empty()) {
+    GTEST_SKIP() << "the owner of " << profile << " is not installed: " << missing;
+  }
+  const int flags = flagsOf(profile);
+  // INISTORE_OWNER_ROUNDS and INISTORE_OWNER_SEED run it longer, or on other
+  // texts.
+  const char *roundsGiven = std::getenv("INISTORE_OWNER_ROUNDS");
+  const char *seedGiven = std::getenv("INISTORE_OWNER_SEED");
+  const int rounds = roundsGiven != nullptr ? std::atoi(roundsGiven) : 30;
+  std::mt19937 rng(seedGiven != nullptr ? static_cast<unsigned>(std::atoi(seedGiven)) : 2026U);
+  std::size_t compared = 0;
+  std::size_t edits = 0;
+  std::size_t refused = 0;
+  OwnerFile file(profile);
+  for (int round = 0; round < rounds; ++round) {
+    const owner_cases::GeneratedText made = owner_cases::generateText(profile, rng);
+    const std::vector<Query> names = distinct(made);
+    const Reading before = owner_cases::ownerRead(command, file.write(made.text), names);
+    ASSERT_EQ(before.outcome, Reading::read) << before.message << "\n" << made.text;
+    for (const Query &name : names) {
+      Found found = lookUp(made.text, flags, name.first, name.second);
+      if (!found.found) {
+        found = ownerFallback(profile, made.text, flags, name);
+      }
+      const auto owner = before.values.find(name);
+      ASSERT_EQ(found.found, owner != before.values.end())
+          << "[" << name.first << "] " << name.second << "\n"
+          << made.text;
+      if (found.found) {
+        ASSERT_EQ(show(found.value), show(owner->second))
+            << "[" << name.first << "] " << name.second << "\n"
+            << made.text;
+        ++compared;
+      }
+    }
+    if (names.empty()) {
+      continue;
+    }
+    // One set or del of a name the text holds, then the owner reads the
+    // result: the new value (or none), every other value as before.
+    const Query &target = names[owner_cases::texts::pick(rng, names.size())];
+    const bool remove = owner_cases::texts::pick(rng, 3) == 0;
+    const std::string value = owner_cases::generateValue(profile, rng);
+    std::size_t length = 0;
+    iniReadReport report{};
+    char *bytes = remove
+                      ? iniTextRemove(made.text.data(), made.text.size(), flags,
+                                      target.first.c_str(), target.second.c_str(), &length, &report)
+                      : iniTextSet(made.text.data(), made.text.size(), flags, target.first.c_str(),
+                                   target.second.c_str(), value.c_str(), &length, &report);
+    if (bytes == nullptr) {
+      ASSERT_TRUE(!remove && errno == EINVAL)
+          << "errno " << errno << " for " << target.second << "\n"
+          << made.text;
+      ++refused;
+      continue;
+    }
+    const std::string after(bytes, length);
+    std::free(bytes);
+    ++edits;
+    const Reading reading = owner_cases::ownerRead(command, file.write(after), names);
+    ASSERT_EQ(reading.outcome, Reading::read) << reading.message << "\n" << after;
+    for (const Query &name : names) {
+      const auto now = reading.values.find(name);
+      const bool edited = name == target;
+      if (edited && remove) {
+        const Found fallback = ownerFallback(profile, after, flags, name);
+        EXPECT_EQ(now != reading.values.end(), fallback.found) << "del " << name.second << "\n"
+                                                               << after;
+        if (fallback.found && now != reading.values.end()) {
+          EXPECT_EQ(show(now->second), show(fallback.value)) << "del " << name.second;
+        }
+      } else if (edited) {
+        ASSERT_NE(now, reading.values.end()) << "set " << name.second << "\n" << after;
+        EXPECT_EQ(show(now->second), show(value)) << "set " << name.second << "\n" << after;
+      } else if (profile == "samba" && target.first == "global" && name.first != "global" &&
+                 strcasecmp(name.second.c_str(), target.second.c_str()) == 0) {
+        // A share without the parameter takes it from [global], which the
+        // edit changed: the owner reads what the library has there now.
+        Found expected = lookUp(after, flags, name.first, name.second);
+        if (!expected.found) {
+          expected = ownerFallback(profile, after, flags, name);
+        }
+        ASSERT_EQ(now != reading.values.end(), expected.found) << name.second << "\n" << after;
+        if (expected.found) {
+          EXPECT_EQ(show(now->second), show(expected.value)) << name.second << "\n" << after;
+        }
+      } else {
+        const auto was = before.values.find(name);
+        ASSERT_EQ(now != reading.values.end(), was != before.values.end())
+            << name.second << " after " << (remove ? "del " : "set ") << target.second << "\n"
+            << after;
+        if (was != before.values.end()) {
+          EXPECT_EQ(show(now->second), show(was->second))
+              << name.second << " after " << (remove ? "del " : "set ") << target.second << "\n"
+              << after;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 30U);
+  EXPECT_GT(edits, 10U) << refused << " edits were refused";
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ProfileDifferential,
+                         testing::Values("mysql", "php", "samba", "openssl", "desktop"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                           return std::string(info.param);
+                         });
+
+}  // namespace
