@@ -64,7 +64,9 @@ struct EditPass {
   std::size_t current;
 
   // Sets: the text as a whole.
-  EditStyle lastProperty;
+  EditStyle lastProperty;  // of the last property line with a value so far, else
+                           // of the last property line
+  bool lastHasValue;
   const char *firstEnd;
   std::size_t firstEndLength;
   int lastKind;
@@ -165,8 +167,9 @@ int editSetLine(const iniLine *line, void *context) {
   if (line->kind != INI_LINE_CONTINUATION) {
     pass.following = kNone;
   }
-  if (line->kind == INI_LINE_PROPERTY) {
+  if (line->kind == INI_LINE_PROPERTY && (line->valueLength > 0 || !pass.lastHasValue)) {
     pass.lastProperty = {line->start, line->indentLength, line->separator, line->separatorLength};
+    pass.lastHasValue = line->valueLength > 0;
   }
   if (line->kind != INI_LINE_SECTION && line->kind != INI_LINE_PROPERTY &&
       line->kind != INI_LINE_BARE_NAME && line->kind != INI_LINE_CONTINUATION) {
@@ -475,9 +478,9 @@ char *editAtOnce(const char *text, std::size_t length, int flags, const iniTextC
   const std::size_t endLength = pass.firstEnd != nullptr ? pass.firstEndLength : 1;
   std::vector<EditSplice> splices;
   for (const EditItem &item : pass.items) {
-    if (item.foundKind == INI_LINE_BARE_NAME ||
-        (item.foundKind == INI_LINE_PROPERTY &&
-         (item.continued || item.valueAt == item.valueEnd))) {
+    // New lines are styled by iniTextSet()'s rules in turn: the one pass
+    // only replaces values that stand on a property line of their own.
+    if (item.foundKind != INI_LINE_PROPERTY || item.continued || item.valueAt == item.valueEnd) {
       return nullptr;
     }
     if (item.foundKind == INI_LINE_PROPERTY) {
@@ -496,7 +499,7 @@ char *editAtOnce(const char *text, std::size_t length, int flags, const iniTextC
                                   pass.items[i].foundKind < 0);
     }
   }
-  if (length == mark && startLines && newSections) {
+  if (newSections || (length == mark && startLines)) {
     return nullptr;
   }
   bool appended = false;
@@ -583,7 +586,9 @@ extern "C" char *iniTextEdit(const char *text, size_t length, int flags,
     return editRefuse(report, INI_FAULT_INVALID, EINVAL);
   }
   try {
-    if (count > 0) {
+    // The one pass writes values as plain writes them; a profile's quoting
+    // and escaping are the edits' in turn.
+    if (count > 0 && (flags & INI_DIALECT_MASK) == INI_DIALECT_PLAIN) {
       bool declined = false;
       char *result =
           editAtOnce(text, length, flags, changes, count, missed, newLength, report, &declined);
