@@ -16,14 +16,6 @@ namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-// The indentation and separator of a property line that a new line copies.
-struct EditStyle {
-  const char *indent;
-  std::size_t indentLength;
-  const char *separator;
-  std::size_t separatorLength;
-};
-
 // One change as the pass sees it: its texts trimmed, its section's group,
 // and what the scan found of it.
 struct EditItem {
@@ -37,18 +29,11 @@ struct EditItem {
   bool found;                     // a removal found an occurrence
 };
 
-// The changes of one section name, in their order, and the place in the
-// last section of that name where its new lines go (as iniTextSet() finds it).
+// The changes of one section name, in their order.
 struct EditGroup {
   EditText section;
   std::vector<std::size_t> members;
   std::vector<std::size_t> byName;  // the named members in order of compareNames()
-  bool found;
-  std::size_t insertAt;
-  const char *beforeEnd;
-  std::size_t beforeEndLength;
-  bool lineBefore;
-  EditStyle style;
 };
 
 struct EditPass {
@@ -64,13 +49,6 @@ struct EditPass {
   std::size_t current;
 
   // Sets: the text as a whole.
-  EditStyle lastProperty;  // of the last property line with a value so far, else
-                           // of the last property line
-  bool lastHasValue;
-  const char *firstEnd;
-  std::size_t firstEndLength;
-  int lastKind;
-  std::size_t lastEndLength;
   std::size_t following;  // the item whose occurrence's continuation lines follow
 
   // Removals: the result copied as the scan goes, as iniTextRemove() copies.
@@ -153,23 +131,11 @@ bool sortDistinct(NameCase rule, std::vector<std::size_t> &sorted, TextOf textOf
 // What iniTextSet() finds for one change, found for all of them at once.
 int editSetLine(const iniLine *line, void *context) {
   auto &pass = *static_cast<EditPass *>(context);
-  const auto start = static_cast<std::size_t>(line->start - pass.text);
-  const std::size_t end = start + line->length + line->endLength;
-  if (pass.firstEnd == nullptr && line->endLength > 0) {
-    pass.firstEnd = line->start + line->length;
-    pass.firstEndLength = line->endLength;
-  }
-  pass.lastKind = line->kind;
-  pass.lastEndLength = line->endLength;
   if (line->kind == INI_LINE_CONTINUATION && pass.following != kNone) {
     pass.items[pass.following].continued = true;
   }
   if (line->kind != INI_LINE_CONTINUATION) {
     pass.following = kNone;
-  }
-  if (line->kind == INI_LINE_PROPERTY && (line->valueLength > 0 || !pass.lastHasValue)) {
-    pass.lastProperty = {line->start, line->indentLength, line->separator, line->separatorLength};
-    pass.lastHasValue = line->valueLength > 0;
   }
   if (line->kind != INI_LINE_SECTION && line->kind != INI_LINE_PROPERTY &&
       line->kind != INI_LINE_BARE_NAME && line->kind != INI_LINE_CONTINUATION) {
@@ -192,13 +158,6 @@ int editSetLine(const iniLine *line, void *context) {
       }
     }
   }
-  EditGroup &into = pass.groups[group];
-  into.found = true;
-  into.insertAt = end;
-  into.beforeEnd = line->start + line->length;
-  into.beforeEndLength = line->endLength;
-  into.lineBefore = true;
-  into.style = pass.lastProperty;
   return 1;
 }
 
@@ -346,16 +305,6 @@ struct EditSplice {
       pieces.push_back({bytes, length});
     }
   }
-  void addLine(const EditStyle &style, EditText name, EditText value) {
-    add(style.indent, style.indentLength);
-    add(name.start, name.length);
-    if (style.separatorLength > 0) {
-      add(style.separator, style.separatorLength);
-    } else {
-      add("=", 1);
-    }
-    add(value.start, value.length);
-  }
 };
 
 // Sets only (of names with values, or of sections alone) or removals of
@@ -410,8 +359,6 @@ char *editAtOnce(const char *text, std::size_t length, int flags, const iniTextC
       g = pass.groups.size();
       EditGroup group{};
       group.section = section;
-      group.found = section.length == 0;
-      group.insertAt = mark;
       pass.groups.push_back(group);
       const auto place =
           std::lower_bound(pass.bySection.begin(), pass.bySection.end(), g,
@@ -436,7 +383,6 @@ char *editAtOnce(const char *text, std::size_t length, int flags, const iniTextC
     }
   }
   pass.following = kNone;
-  pass.lastKind = -1;
   *declined = false;
 
   if (removing) {
@@ -470,80 +416,28 @@ char *editAtOnce(const char *text, std::size_t length, int flags, const iniTextC
   if (iniTextScan(pass.text, length, flags, editSetLine, &pass, report) == 0) {
     return nullptr;
   }
+  // The pass replaces the values that stand on a property line of their
+  // own. Every other set (a new line, a new section) is made afterwards by
+  // the edits in turn, which style new lines by iniTextSet()'s rules; a
+  // replaced value changes nothing those rules look at (its line keeps its
+  // place, indentation and separator, and a value), and no name is changed
+  // twice, so the bytes are those of the changes in turn.
   *declined = true;
-  if (length > mark && pass.lastEndLength == 0) {
-    return nullptr;  // a last line without a line end gets one from the first new line
-  }
-  const char *end = pass.firstEnd != nullptr ? pass.firstEnd : "\n";
-  const std::size_t endLength = pass.firstEnd != nullptr ? pass.firstEndLength : 1;
   std::vector<EditSplice> splices;
-  for (const EditItem &item : pass.items) {
-    // New lines are styled by iniTextSet()'s rules in turn: the one pass
-    // only replaces values that stand on a property line of their own.
-    if (item.foundKind != INI_LINE_PROPERTY || item.continued || item.valueAt == item.valueEnd) {
-      return nullptr;
-    }
-    if (item.foundKind == INI_LINE_PROPERTY) {
+  std::vector<iniTextChange> rest;
+  for (std::size_t i = 0; i < pass.items.size(); ++i) {
+    const EditItem &item = pass.items[i];
+    if (item.foundKind == INI_LINE_PROPERTY && !item.continued && item.valueAt != item.valueEnd) {
       splices.push_back({item.valueAt, item.valueEnd, {}});
       splices.back().add(item.value.start, item.value.length);
-    }
-  }
-  // In an empty text, whether a new section gets a blank line before it
-  // would depend on whether the lines before the first header were made first.
-  bool startLines = false;
-  bool newSections = false;
-  for (const EditGroup &group : pass.groups) {
-    newSections = newSections || !group.found;
-    for (const std::size_t i : group.members) {
-      startLines = startLines || (group.found && !group.lineBefore && pass.items[i].named &&
-                                  pass.items[i].foundKind < 0);
-    }
-  }
-  if (newSections || (length == mark && startLines)) {
-    return nullptr;
-  }
-  bool appended = false;
-  std::vector<EditSplice> appends;
-  for (const EditGroup &group : pass.groups) {
-    EditSplice splice{
-        group.found ? group.insertAt : length, group.found ? group.insertAt : length, {}};
-    if (!group.found) {
-      if (appended || length > mark) {
-        if (appended || pass.lastKind != INI_LINE_BLANK) {
-          splice.add(end, endLength);
-        }
-      }
-      appended = true;
-      splice.add("[", 1);
-      splice.add(group.section.start, group.section.length);
-      splice.add("]", 1);
-      splice.add(end, endLength);
-    }
-    for (const std::size_t i : group.members) {
-      const EditItem &item = pass.items[i];
-      if (!item.named || item.foundKind >= 0) {
-        continue;
-      }
-      if (!group.found) {
-        splice.addLine(pass.lastProperty, item.name, item.value);
-        splice.add(end, endLength);
-      } else if (!group.lineBefore) {
-        splice.addLine(EditStyle{}, item.name, item.value);
-        splice.add(end, endLength);
-      } else {
-        splice.addLine(group.style, item.name, item.value);
-        splice.add(group.beforeEnd, group.beforeEndLength);
-      }
-    }
-    if (!splice.pieces.empty()) {
-      (group.found ? splices : appends).push_back(std::move(splice));
+    } else if (item.foundKind >= 0) {
+      return nullptr;  // a bare name, an empty value, continuation lines
+    } else {
+      rest.push_back(changes[i]);
     }
   }
   std::stable_sort(splices.begin(), splices.end(),
                    [](const EditSplice &a, const EditSplice &b) { return a.at < b.at; });
-  for (EditSplice &splice : appends) {
-    splices.push_back(std::move(splice));
-  }
   std::size_t size = length;
   for (const EditSplice &splice : splices) {
     size -= splice.end - splice.at;
@@ -571,7 +465,20 @@ char *editAtOnce(const char *text, std::size_t length, int flags, const iniTextC
   if (missed != nullptr) {
     *missed = 0;
   }
-  return editFinish(result, size, mark, newLength);
+  std::size_t replacedLength = 0;
+  char *replaced = editFinish(result, size, mark, &replacedLength);
+  if (rest.empty()) {
+    if (newLength != nullptr) {
+      *newLength = replacedLength;
+    }
+    return replaced;
+  }
+  char *made = editInTurn(replaced, replacedLength, flags, rest.data(), rest.size(), missed,
+                          newLength, report);
+  const int error = errno;
+  std::free(replaced);
+  errno = error;
+  return made;
 }
 
 }  // namespace
