@@ -930,8 +930,8 @@ void addSections(Merge *merge, std::size_t *placed, const std::size_t *next,
     if (!section.headed || findSection(ours, dialect, section.key) != kNone) {
       continue;
     }
-    const bool any =
-        !merge->hasBase || findSection(merge->base, dialect, section.key) == kNone || hasAdded[s];
+    const bool any = !merge->hasBase || findSection(merge->base, dialect, section.key) == kNone ||
+                     hasAdded[s] != 0;
     if (!any) {
       continue;
     }
