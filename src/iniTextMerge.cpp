@@ -543,7 +543,8 @@ void putRun(Merge *merge, const Style &style, std::size_t first, std::size_t cou
 // THEIRS's value of property t, for a line of OURS indented `indent` bytes
 // deep: its own line's part, then each continuation's on a line of its own
 // with OURS's line end, indented as in THEIRS when that is deeper than the
-// line of OURS, else deeper by THEIRS's indentation. Comment lines inside it
+// line of OURS, else deeper by THEIRS's indentation (under a row that
+// continues lines with a `\`, as in THEIRS). Comment lines inside it
 // are left out, as readers leave them out.
 void putTheirsValue(Merge *merge, std::size_t t, const char *indent, std::size_t indentLength) {
   const MergeText &theirs = merge->theirs;
@@ -557,7 +558,10 @@ void putTheirsValue(Merge *merge, std::size_t t, const char *indent, std::size_t
   for (std::size_t k = 0; k < p.partCount; ++k) {
     const MergePart &part = theirs.parts[p.partFirst + k];
     put(merge, merge->lineEnd, merge->lineEndLength);
-    if (part.at - part.lineAt <= indentLength) {
+    // A line that a `\` continues goes on as written: its indentation may
+    // be part of the value (inside git's quotes).
+    if (merge->dialect->continuation == Continuation::deeper &&
+        part.at - part.lineAt <= indentLength) {
       put(merge, indent, indentLength);
     }
     put(merge, theirs.text + part.lineAt, part.at - part.lineAt + part.length);

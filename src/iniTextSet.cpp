@@ -30,7 +30,6 @@ enum iniSetFollow { INI_SET_FOLLOW_NONE, INI_SET_FOLLOW_CONTINUATIONS, INI_SET_F
 struct iniSetScan {
   const char *text;
   const Dialect *dialect;
-  bool named;               // a name was asked for, not only the section
   Occurrences occurrences;  // of the name asked for, in the sections of that name
 
   int foundKind;                  // INI_LINE_PROPERTY or INI_LINE_BARE_NAME once found, else -1
@@ -50,6 +49,7 @@ struct iniSetScan {
   bool lastHasValue;      // lastProperty has a value
   bool beforeContinued;   // a `\` continues the line a new line follows
   bool lastContinued;     // a `\` continues the text's last line
+  bool named;             // a name was asked for, not only the section
   std::size_t insertAt;   // just after the line a new line follows
   const char *beforeEnd;  // that line's line end
   std::size_t beforeEndLength;

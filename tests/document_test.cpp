@@ -108,6 +108,33 @@ TEST(Document, EditsKeepTheBytes) {
   EXPECT_EQ(doc.text(), "# paths\n[paths]\n[new]\nk = v\n");
 }
 
+// Under a profile (its bits in the flags) get() gives what the owner reads
+// and the edits write as the owner would: git's quotes and inline comments,
+// python's continuation lines and the comment lines inside them.
+TEST(Document, ReadsAndEditsUnderAProfile) {
+  EXPECT_EQ(inistore::Document::dialectFlags(".git/config"), kFlags | INI_DIALECT_GIT);
+  EXPECT_EQ(inistore::Document::dialectFlags("app.ini"), kFlags);
+  const std::string git = "[core]\n\thooksPath = \"/srv/a # b\" # shared\n\tname = A \\\n B\n";
+  inistore::Document doc = parsed(git, inistore::Document::dialectFlags("x.gitconfig"));
+  EXPECT_EQ(doc.flags() & INI_DIALECT_MASK, INI_DIALECT_GIT);
+  EXPECT_EQ(doc.get("core", "hooksPath"), "/srv/a # b");
+  EXPECT_EQ(doc.get("CORE", "name"), "A  B");
+  ASSERT_TRUE(doc.set("core", "hooksPath", "/srv/c; d"));
+  ASSERT_TRUE(doc.set("core", "name", " padded "));
+  EXPECT_EQ(doc.text(), "[core]\n\thooksPath = \"/srv/c; d\" # shared\n\tname = \" padded \"\n");
+  EXPECT_EQ(doc.get("core", "name"), " padded ");
+
+  const std::string python = "[flake8]\nexclude =\n  # generated\n  build,\n  dist\nx = 1\n";
+  inistore::Document cfg = parsed(python, kFlags | INI_DIALECT_PYTHON);
+  EXPECT_EQ(cfg.get("flake8", "exclude"), "\nbuild,\ndist");
+  ASSERT_TRUE(cfg.remove("flake8", "exclude"));
+  EXPECT_EQ(cfg.text(), "[flake8]\nx = 1\n");
+  errno = 0;
+  EXPECT_FALSE(cfg.set("flake8", "x", " spaced "));  // python has no spelling for it
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_EQ(cfg.text(), "[flake8]\nx = 1\n");
+}
+
 // A refused edit leaves the text as it was and says why.
 TEST(Document, RefusedEditsChangeNothing) {
   inistore::Document doc = parsed(kText);

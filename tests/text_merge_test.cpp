@@ -540,6 +540,38 @@ const MergeCase kProfiles[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Profiles, TextMerge, ::testing::ValuesIn(kProfiles),
                          [](const auto &info) { return std::string(info.param.label); });
+
+// PHP and Samba start a section anew at a repeated header, which a merge of
+// the sections of one name would misread: such a text is refused, in any of
+// the three places; Samba's [global], which its owner merges, is not.
+TEST(TextMergeProfiles, RepeatedSectionThatRestartsIsRefused) {
+  const std::string restarted = "[PHP]\na = 1\n[PHP]\nb = 2\n";
+  for (int place = 0; place < 3; ++place) {
+    const std::string ours = place == 0 ? restarted : kPhpIni;
+    const std::string base = place == 1 ? restarted : kPhpIni;
+    const std::string theirs = place == 2 ? restarted : kPhpIni;
+    const Merged merged = merge(ours, base, theirs, kPhp);
+    EXPECT_FALSE(merged.made) << place;
+    EXPECT_EQ(merged.error, EINVAL) << place;
+    EXPECT_EQ(merged.report.read.fault, INI_FAULT_INVALID) << place;
+    EXPECT_EQ(merged.report.read.line, 1U) << place;
+  }
+  const std::string samba = "[global]\na = 1\n[share]\np = /x\n[global]\nb = 2\n";
+  const Merged global =
+      merge(samba, samba, samba + "c = 3\n", INI_DIALECT_SAMBA | INI_READ_COMMENTS);
+  ASSERT_TRUE(global.made) << "errno " << global.error;
+  EXPECT_EQ(global.text, samba + "c = 3\n");
+}
+
+// A git value of THEIRS continued by a backslash comes whole, `\` and all;
+// OURS's inline comment on a value it takes stays.
+TEST(TextMergeProfiles, GitContinuedValueAndInlineComment) {
+  constexpr int kGit = INI_DIALECT_GIT | INI_READ_COMMENTS;
+  const Merged merged = merge("[a]\n\tx = 1 # mine\n\ty = 2\n", "[a]\n\tx = 1\n\ty = 2\n",
+                              "[a]\n\tx = \"one \\\n two\"\n\ty = 2\n", kGit);
+  ASSERT_TRUE(merged.made) << "errno " << merged.error;
+  EXPECT_EQ(merged.text, "[a]\n\tx = \"one \\\n two\" # mine\n\ty = 2\n");
+}
 #endif
 
 TEST(TextMergeNotes, CarryTheThreeValues) {

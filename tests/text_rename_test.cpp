@@ -1,5 +1,6 @@
 // iniTextRename, iniTextBareSet and iniTextSectionSet: the bytes they give,
-// their refusals, and that a refusal leaves nothing allocated.
+// plain and under profiles, their refusals, and that a refusal leaves
+// nothing allocated.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -113,6 +114,32 @@ const Edit kEdits[] = {
     {"SectionEmptyNameIsAlwaysThere", Routine::section, "[a]\n", "", nullptr, nullptr, "[a]\n"},
     {"SectionWithBracket", Routine::section, "[a]\n", "a]b", nullptr, nullptr, nullptr, EINVAL},
     {"SectionNull", Routine::section, "[a]\n", nullptr, nullptr, nullptr, nullptr, EINVAL},
+    // Under a profile: names and sections as its owner matches them, inline
+    // comments kept, bare names only where the owner reads them.
+    {"GitBareKeepsTheInlineComment", Routine::bare, "[core]\n\tbare = false # mine\n", "core",
+     "bare", nullptr, "[core]\n\tbare # mine\n", 0, INI_DIALECT_GIT | INI_READ_COMMENTS},
+    {"GitBareOfABackslashContinuedValue", Routine::bare, "[a]\n\tx = 1\\\n2\n\ty = 3\n", "a", "x",
+     nullptr, "[a]\n\tx\n\ty = 3\n", 0, INI_DIALECT_GIT | INI_READ_COMMENTS},
+    {"PythonHasNoBareNames", Routine::bare, "[a]\nk = 1\n", "a", "n", nullptr, nullptr, EINVAL,
+     INI_DIALECT_PYTHON | INI_READ_COMMENTS | INI_READ_BARE_NAMES},
+    {"PhpIgnoresBareNames", Routine::bare, "[a]\nk = 1\n", "a", "n", nullptr, nullptr, EINVAL,
+     INI_DIALECT_PHP | INI_READ_COMMENTS},
+    {"GitSubsectionIsCaseSensitive", Routine::section, "[remote \"origin\"]\n", "remote \"Origin\"",
+     nullptr, nullptr, "[remote \"origin\"]\n\n[remote \"Origin\"]\n", 0,
+     INI_DIALECT_GIT | INI_READ_COMMENTS},
+    {"GitSectionFoldsCase", Routine::section, "[Core]\n", "core", nullptr, nullptr, "[Core]\n", 0,
+     INI_DIALECT_GIT | INI_READ_COMMENTS},
+    {"SystemdSectionsKeepTheirCase", Routine::section, "[Unit]\n", "unit", nullptr, nullptr,
+     "[Unit]\n\n[unit]\n", 0, INI_DIALECT_SYSTEMD | INI_READ_COMMENTS},
+    {"MysqlRenameTakesDashForUnderscore", Routine::rename, "[mysqld]\nskip-name-resolve\n",
+     "mysqld", "skip_name_resolve", "skip-grant", "[mysqld]\nskip-grant\n", 0,
+     INI_DIALECT_MYSQL | INI_READ_COMMENTS},
+    {"GitRenameKeepsQuotesAndComment", Routine::rename, "[core]\n\ta = \"x # y\" # z\n", "core",
+     "a", "b", "[core]\n\tb = \"x # y\" # z\n", 0, INI_DIALECT_GIT | INI_READ_COMMENTS},
+    {"PythonRenameToAColonIsRefused", Routine::rename, "[a]\nk = 1\n", "a", "k", "x:y", nullptr,
+     EINVAL, INI_DIALECT_PYTHON | INI_READ_COMMENTS},
+    {"UnknownProfileIsRefused", Routine::section, "[a]\n", "b", nullptr, nullptr, nullptr, EINVAL,
+     INI_DIALECT_MASK},
 };
 
 INSTANTIATE_TEST_SUITE_P(Each, TextNewEdit, ::testing::ValuesIn(kEdits),
