@@ -1192,9 +1192,8 @@ typedef struct iniTextChange {
  * nothing (ENOENT from iniTextRemove()) leaves the text as it is and is
  * counted in *missed; the other changes are made.
  *
- * A list of sets (names with values, or sections alone) or a list of
- * removals of names is made with one scan of the text and one copy,
- * however many changes it holds; other lists may take one scan per change.
+ * Each change takes one scan of the text and one copy: the call saves its
+ * caller the steps between them, not their cost.
  *
  *   text, length, flags, newLength: as for iniTextSet().
  *   changes  the changes, only read; NULL only with a count of 0, which gives
