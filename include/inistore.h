@@ -1192,8 +1192,9 @@ typedef struct iniTextChange {
  * nothing (ENOENT from iniTextRemove()) leaves the text as it is and is
  * counted in *missed; the other changes are made.
  *
- * Each change takes one scan of the text and one copy: the call saves its
- * caller the steps between them, not their cost.
+ * A list of sets of names, with values, takes one scan of the text for the
+ * values it replaces in place; a set that makes a new line or a new section,
+ * and every other kind of list, takes one scan and one copy per change.
  *
  *   text, length, flags, newLength: as for iniTextSet().
  *   changes  the changes, only read; NULL only with a count of 0, which gives

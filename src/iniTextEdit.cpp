@@ -233,28 +233,36 @@ char *editAtOnce(const char *text, std::size_t length, int flags, const iniTextC
                  iniReadReport *report, bool *declined) {
   *declined = true;
   const Dialect dialect = dialectOf(flags);
+  std::size_t named = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const iniTextChange &change = changes[i];
     EditText section{"", 0};
     EditText name{"", 0};
     EditText value{"", 0};
-    if (change.kind != INI_CHANGE_SET || change.section == nullptr || change.name == nullptr ||
-        change.value == nullptr || !fits(dialect, INI_PART_SECTION, change.section, &section) ||
-        !fits(dialect, INI_PART_NAME, change.name, &name) ||
-        !fits(dialect, INI_PART_VALUE, change.value, &value) || name.length == 0 ||
-        value.length == 0 || startsLikeMark(section) || startsLikeMark(name)) {
+    if (change.kind != INI_CHANGE_SET || change.section == nullptr ||
+        !fits(dialect, INI_PART_SECTION, change.section, &section) || startsLikeMark(section)) {
       return nullptr;
     }
+    if (change.name == nullptr && change.value == nullptr) {
+      continue;  // a section alone, made in turn
+    }
+    if (change.name == nullptr || change.value == nullptr ||
+        !fits(dialect, INI_PART_NAME, change.name, &name) ||
+        !fits(dialect, INI_PART_VALUE, change.value, &value) || name.length == 0 ||
+        value.length == 0 || startsLikeMark(name)) {
+      return nullptr;
+    }
+    ++named;
   }
   *declined = false;
   EditPass pass{};
   pass.text = text != nullptr ? text : "";
   pass.sectionCase = dialect.sectionCase;
   pass.nameCase = dialect.nameCase;
-  pass.count = count;
+  pass.count = named;
   pass.following = kNone;
-  pass.items = static_cast<EditItem *>(std::malloc(count * sizeof(EditItem)));
-  pass.order = static_cast<std::size_t *>(std::malloc(count * sizeof(std::size_t)));
+  pass.items = static_cast<EditItem *>(std::malloc((named + 1) * sizeof(EditItem)));
+  pass.order = static_cast<std::size_t *>(std::malloc((named + 1) * sizeof(std::size_t)));
   auto *rest = static_cast<iniTextChange *>(std::malloc(count * sizeof(iniTextChange)));
   const auto release = [&]() {
     std::free(pass.items);
@@ -265,19 +273,23 @@ char *editAtOnce(const char *text, std::size_t length, int flags, const iniTextC
     release();
     return editRefuse(report, INI_FAULT_NO_MEMORY, ENOMEM);
   }
-  for (std::size_t i = 0; i < count; ++i) {
-    EditItem &item = pass.items[i];
+  for (std::size_t i = 0, k = 0; i < count; ++i) {
+    if (changes[i].name == nullptr) {
+      continue;
+    }
+    EditItem &item = pass.items[k];
     fits(dialect, INI_PART_SECTION, changes[i].section, &item.section);
     fits(dialect, INI_PART_NAME, changes[i].name, &item.name);
     fits(dialect, INI_PART_VALUE, changes[i].value, &item.value);
     item.foundKind = -1;
     item.valueAt = item.valueEnd = 0;
     item.continued = false;
-    pass.order[i] = i;
+    pass.order[k] = k;
+    ++k;
   }
-  std::sort(pass.order, pass.order + count,
+  std::sort(pass.order, pass.order + named,
             [&pass](std::size_t a, std::size_t b) { return compareItems(pass, a, b) < 0; });
-  for (std::size_t i = 1; i < count; ++i) {
+  for (std::size_t i = 1; i < named; ++i) {
     if (compareItems(pass, pass.order[i - 1], pass.order[i]) == 0) {
       release();
       *declined = true;  // a later set of the same name
@@ -294,10 +306,14 @@ char *editAtOnce(const char *text, std::size_t length, int flags, const iniTextC
   std::size_t found = 0;
   std::size_t restCount = 0;
   std::size_t size = length;
-  for (std::size_t i = 0; i < count; ++i) {
-    const EditItem &item = pass.items[i];
+  for (std::size_t i = 0, k = 0; i < count; ++i) {
+    if (changes[i].name == nullptr) {
+      rest[restCount++] = changes[i];
+      continue;
+    }
+    const EditItem &item = pass.items[k];
     if (item.foundKind == INI_LINE_PROPERTY && !item.continued && item.valueAt != item.valueEnd) {
-      pass.order[found++] = i;
+      pass.order[found++] = k;
       size = size - (item.valueEnd - item.valueAt) + item.value.length;
     } else if (item.foundKind >= 0) {
       release();
@@ -306,6 +322,7 @@ char *editAtOnce(const char *text, std::size_t length, int flags, const iniTextC
     } else {
       rest[restCount++] = changes[i];
     }
+    ++k;
   }
   std::sort(pass.order, pass.order + found, [&pass](std::size_t a, std::size_t b) {
     return pass.items[a].valueAt < pass.items[b].valueAt;
