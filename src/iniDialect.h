@@ -466,7 +466,7 @@ constexpr Dialect openssl = [] {
   return row;
 }();
 
-// GLib key files (GKeyFile; the Desktop Entry Specification): `#` comment
+// GLib key files (GKeyFile; the freedesktop.org Desktop Entry standard): `#` comment
 // lines only, no inline comments, no quotes; `\s \n \t \r \\` are escapes,
 // any other (the list's `\;`) stays as written; no continuations; names and
 // groups keep their case, and `Name[de]` is a name of its own.
