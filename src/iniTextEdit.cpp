@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -107,6 +106,36 @@ bool fits(const Dialect &dialect, int part, const char *given, EditText *trimmed
 
 bool startsLikeMark(EditText text) {
   return text.length > 0 && static_cast<unsigned char>(text.start[0]) == 0xEF;
+}
+
+// Sorts numbers by `less` in place, in O(n log n) and without a block of
+// its own. The library's own, so that no template of the C++ library is
+// instantiated for a plain pointer (and exported with it).
+template <typename Less>
+void heapSort(std::size_t *at, std::size_t count, Less less) {
+  const auto sift = [at, &less](std::size_t root, std::size_t end) {
+    for (std::size_t child = 2 * root + 1; child < end; child = 2 * root + 1) {
+      if (child + 1 < end && less(at[child], at[child + 1])) {
+        ++child;
+      }
+      if (!less(at[root], at[child])) {
+        return;
+      }
+      const std::size_t kept = at[root];
+      at[root] = at[child];
+      at[child] = kept;
+      root = child;
+    }
+  };
+  for (std::size_t i = count / 2; i-- > 0;) {
+    sift(i, count);
+  }
+  for (std::size_t end = count; end > 1; --end) {
+    const std::size_t kept = at[0];
+    at[0] = at[end - 1];
+    at[end - 1] = kept;
+    sift(0, end - 1);
+  }
 }
 
 // One set as the pass sees it: its texts trimmed, and the occurrence of its
@@ -287,8 +316,8 @@ char *editAtOnce(const char *text, std::size_t length, int flags, const iniTextC
     pass.order[k] = k;
     ++k;
   }
-  std::sort(pass.order, pass.order + named,
-            [&pass](std::size_t a, std::size_t b) { return compareItems(pass, a, b) < 0; });
+  heapSort(pass.order, named,
+           [&pass](std::size_t a, std::size_t b) { return compareItems(pass, a, b) < 0; });
   for (std::size_t i = 1; i < named; ++i) {
     if (compareItems(pass, pass.order[i - 1], pass.order[i]) == 0) {
       release();
@@ -324,7 +353,7 @@ char *editAtOnce(const char *text, std::size_t length, int flags, const iniTextC
     }
     ++k;
   }
-  std::sort(pass.order, pass.order + found, [&pass](std::size_t a, std::size_t b) {
+  heapSort(pass.order, found, [&pass](std::size_t a, std::size_t b) {
     return pass.items[a].valueAt < pass.items[b].valueAt;
   });
   auto *result = static_cast<char *>(std::malloc(size + 4));
