@@ -52,6 +52,9 @@ struct DecodeCase {
   bool store = true;
 };
 
+// Parameters print as their label: their padding bytes are no part of them.
+void PrintTo(const DecodeCase &c, std::ostream *out) { *out << c.label; }
+
 class DialectDecode : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DialectDecode, ScanAndStoreGiveTheOwnersValue) {
@@ -253,6 +256,8 @@ struct EditCase {
   const char *value;  // nullptr: del
   const char *after;  // nullptr: refused with EINVAL
 };
+
+void PrintTo(const EditCase &c, std::ostream *out) { *out << c.label; }
 
 class DialectEdit : public ::testing::TestWithParam<EditCase> {};
 
