@@ -350,7 +350,7 @@ constexpr Dialect python = [] {
 // run of them, nothing after it) continues it, the comment lines after it are
 // skipped, a blank line ends it, and the `\` reads as a space before the next
 // line as it stands, its indentation included; a line without `=` is passed
-// over; no inline comments; quotes and escapes belong to each setting, not to
+// over; nothing may follow a header's `]`; no inline comments; quotes and escapes belong to each setting, not to
 // the file, and are kept as they stand. Sections and names keep their case.
 constexpr Dialect systemd = [] {
   Dialect row = plain;
@@ -366,6 +366,7 @@ constexpr Dialect systemd = [] {
   row.continuedIndentKept = true;
   row.bareNamesIgnored = true;
   row.continuedAtLastByte = true;
+  row.headerNote = false;
   return row;
 }();
 

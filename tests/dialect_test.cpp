@@ -231,6 +231,18 @@ TEST(DialectFaults, GitRefusesAnUnknownEscapeAndAnOpenQuote) {
   EXPECT_EQ(iniTextScan(escape.data(), escape.size(), 0, nullptr, nullptr, &report), 1);
 }
 
+TEST(DialectFaults, SystemdRefusesTextAfterAHeader) {
+  // systemd: "Invalid section header", and the unit does not load.
+  const int systemd = iniDialectFind("systemd");
+  iniReadReport report{};
+  const std::string text = "[Unit]\nDescription=x\n[Service] # main\nUser=u\n";
+  EXPECT_EQ(iniTextScan(text.data(), text.size(), systemd, nullptr, nullptr, &report), 0);
+  EXPECT_EQ(report.fault, INI_FAULT_TEXT_AFTER_SECTION);
+  EXPECT_EQ(report.line, 3u);
+  // Plain takes the note as a comment of the header.
+  EXPECT_EQ(iniTextScan(text.data(), text.size(), 0, nullptr, nullptr, &report), 1);
+}
+
 TEST(DialectFlags, UnknownProfileBitsAreRefused) {
   const std::string text = "[a]\nk=1\n";
   errno = 0;
