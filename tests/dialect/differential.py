@@ -166,8 +166,10 @@ class SystemdOwner:
     to run as root, so root runs it as nobody); a drop-in of the folder gives
     the service what it needs to load (a command, no default dependencies).
     It reads Description=, PAMName= and UtmpIdentifier= as they stand, the
-    last assignment taken, and Environment= as a list, an empty assignment
-    resetting it. systemd tells no empty setting from an unset one, so
+    last assignment taken, and Environment= and ExecStartPre= as lists, an
+    empty assignment resetting them (ExecStartPre's commands are the lines
+    "Command Line:" below its own; an open quote in one keeps the unit from
+    loading, so none is written there). systemd tells no empty setting from an unset one, so
     neither reads as a value here; a list is compared through systemd too:
     each value of the name that `get --all` prints is put on a line of its own
     in a second unit, which must give the same list."""
@@ -175,11 +177,13 @@ class SystemdOwner:
     file_name = "test.service"
     unit = "inistore-oracle.service"
     sections = ["Unit", "Service", "service"]
-    names_ = ["Description", "PAMName", "UtmpIdentifier", "Environment", "description"]
+    names_ = ["Description", "PAMName", "UtmpIdentifier", "Environment", "ExecStartPre",
+              "description"]
     strings = {("Unit", "Description"), ("Service", "PAMName"), ("Service", "UtmpIdentifier")}
-    lists = {("Service", "Environment")}
+    lists = {("Service", "Environment"), ("Service", "ExecStartPre")}
     drop_in = ("[Unit]\nDefaultDependencies=no\n[Service]\nType=oneshot\nExecStart=/bin/true\n")
     words = [w for w in WORDS if "%" not in w]  # a % is a specifier to systemd
+    plain_words = [w for w in words if "\"" not in w and "\\" not in w]
 
     def manager(self):
         for path in ("/lib/systemd/systemd", "/usr/lib/systemd/systemd"):
@@ -225,13 +229,19 @@ class SystemdOwner:
         err = done.stderr.decode("utf-8", "surrogateescape")
         if done.returncode != 0 or "failed to load" in err or "bad unit file" in err:
             raise subprocess.CalledProcessError(done.returncode, command, done.stdout, err)
-        values, inside = {}, False
+        values, inside, commands = {}, False, None
         for line in done.stdout.decode("utf-8", "surrogateescape").split("\n"):
             if line.startswith("\t-> Unit "):
                 inside = line == "\t-> Unit " + self.unit + ":"
                 continue
             if not inside or not line.startswith("\t\t"):
                 continue
+            if line.startswith("\t\t\t"):
+                if commands is not None and line.startswith("\t\t\tCommand Line: "):
+                    key = ("Service", commands)
+                    values[key] = values.get(key, ()) + (line[len("\t\t\tCommand Line: "):],)
+                continue
+            commands = line[5:-1] if line.startswith("\t\t-> ") else None
             name, _, value = line[2:].partition(": ")
             for key in self.strings | self.lists:
                 if key[1] == name:
@@ -257,6 +267,9 @@ class SystemdOwner:
                 if name == "Environment":
                     words = [pick(rng, ["A=", "B=", "\"C=", "D"]) + pick(rng, self.words)
                              + ("\"" if rng.random() < 0.3 else "") for _ in range(2)]
+                elif name == "ExecStartPre":
+                    words = [pick(rng, ["/bin/echo ", "-/bin/true ", "echo "])
+                             + pick(rng, self.plain_words), pick(rng, self.plain_words)]
                 else:
                     words = [pick(rng, self.words) for _ in range(2)]
                 value = "" if rng.random() < 0.1 else pick(rng, [" ", "  "]).join(
@@ -280,10 +293,11 @@ class SystemdOwner:
         return (section, name)
 
     def names(self, rng):
-        return pick(rng, self.sections), pick(rng, self.names_)
+        self.named = pick(rng, self.names_)
+        return pick(rng, self.sections), self.named
 
     def value(self, rng):
-        alphabet = "ab #;\"\\=\n "
+        alphabet = "ab #;\"\\=\n " if self.named != "ExecStartPre" else "ab #;=\n "
         return "".join(pick(rng, alphabet) for _ in range(rng.randrange(0, 8)))
 
     def every(self, command, path, section, name):
@@ -293,8 +307,9 @@ class SystemdOwner:
         return got.stdout.decode("utf-8", "surrogateescape").split("\n")[:-1]
 
     def listed(self, key, values):
-        """systemd's list from the values of `key`, each on a line of its own."""
-        lines = ["[" + key[0] + "]"] + [key[1] + "=" + value for value in values]
+        """systemd's list from the values of `key`, each on a line of its own
+        (a space after it, so that a `\\` it ends with continues nothing)."""
+        lines = ["[" + key[0] + "]"] + [key[1] + "=" + value + " " for value in values]
         return self.load("\n".join(lines) + "\n").get(key)
 
     def compare(self, command, path, section, name, want):
