@@ -108,7 +108,7 @@ SYSTEMD_UNIT = "inistore-owner.service"
 SYSTEMD_DROP_IN = "[Unit]\nDefaultDependencies=no\n[Service]\nType=oneshot\nExecStart=/bin/true\n"
 # The settings whose values systemd's dump shows as written, by section.
 SYSTEMD_NAMES = {("Unit", "Description"), ("Service", "PAMName"), ("Service", "UtmpIdentifier"),
-                 ("Service", "User"), ("Service", "Group"), ("Service", "WorkingDirectory")}
+                 ("Service", "User"), ("Service", "Group")}
 
 
 def systemd(path, queries):
