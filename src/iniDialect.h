@@ -350,8 +350,9 @@ constexpr Dialect python = [] {
 // run of them, nothing after it) continues it, the comment lines after it are
 // skipped, a blank line ends it, and the `\` reads as a space before the next
 // line as it stands, its indentation included; a line without `=` is passed
-// over; nothing may follow a header's `]`; no inline comments; quotes and escapes belong to each setting, not to
-// the file, and are kept as they stand. Sections and names keep their case.
+// over; nothing may follow a header's `]`; no inline comments; quotes and
+// escapes belong to each setting, not to the file, and are kept as they
+// stand. Sections and names keep their case.
 constexpr Dialect systemd = [] {
   Dialect row = plain;
   row.label = "systemd";

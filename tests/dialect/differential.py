@@ -182,7 +182,7 @@ class SystemdOwner:
     strings = {("Unit", "Description"), ("Service", "PAMName"), ("Service", "UtmpIdentifier")}
     lists = {("Service", "Environment"), ("Service", "ExecStartPre")}
     drop_in = ("[Unit]\nDefaultDependencies=no\n[Service]\nType=oneshot\nExecStart=/bin/true\n")
-    words = [w for w in WORDS if "%" not in w]  # a % is a specifier to systemd
+    words = [w for w in WORDS if "%" not in w]  # systemd expands a %, as in %n
     plain_words = [w for w in words if "\"" not in w and "\\" not in w]
 
     def manager(self):
