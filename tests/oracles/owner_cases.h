@@ -1,8 +1,8 @@
 #ifndef INISTORE_TESTS_ORACLES_OWNER_CASES_H
 #define INISTORE_TESTS_ORACLES_OWNER_CASES_H
 
-// The rules of the profiles mysql, php, samba, openssl and desktop as tables
-// of cases, each checked against the owner's own reader (owner_cases_test.cpp):
+// The rules of the profiles systemd, mysql, php, samba, openssl and desktop as
+// tables of cases, each checked against the owner's own reader (owner_cases_test.cpp):
 // what the owner reads of a text, and what it reads of the text an edit
 // should leave. docs/format.md states the same rules in words.
 
