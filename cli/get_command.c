@@ -24,6 +24,14 @@ typedef struct printer {
   int begun;   /* a value is being printed */
   int items;   /* items printed so far */
   int flags;   /* the flags the file is read with: COMMAND_READ and the profile */
+  /* systemd trims a value once its lines are joined, and none of its white
+   * space is quoted: the white space that ends the parts printed so far is
+   * held back until a part brings more than white space, and dropped when
+   * the value ends. */
+  int holdsSpace;
+  char *held;
+  size_t heldLength;
+  size_t heldSize;
 } printer;
 
 /* A text in single quotes, which a POSIX shell takes as it is, each quote
@@ -152,6 +160,7 @@ static void putJsonString(const char *text, size_t length) {
 
 /* Ends the value being printed, if any. */
 static void endValue(printer *print) {
+  print->heldLength = 0;
   if (!print->begun) {
     return;
   }
@@ -187,8 +196,45 @@ static void putValuePart(const printer *print, const char *text, size_t length) 
   }
 }
 
+static int isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+/* A part of a value whose ending white space is held back (holdsSpace). */
+static void putHeldPart(printer *print, const char *text, size_t length) {
+  size_t kept = length;
+  while (kept > 0 && isSpace(text[kept - 1])) {
+    --kept;
+  }
+  if (kept > 0) {
+    if (print->heldLength > 0) {
+      putValuePart(print, print->held, print->heldLength);
+      print->heldLength = 0;
+    }
+    putValuePart(print, text, kept);
+  }
+  if (kept == length) {
+    return;
+  }
+  if (print->heldLength + (length - kept) > print->heldSize) {
+    const size_t size = 2 * (print->heldLength + (length - kept));
+    char *grown = realloc(print->held, size);
+    if (grown == NULL) {
+      /* Printed now: the value may then end in white space systemd drops. */
+      if (print->heldLength > 0) {
+        putValuePart(print, print->held, print->heldLength);
+      }
+      putValuePart(print, text + kept, length - kept);
+      print->heldLength = 0;
+      return;
+    }
+    print->held = grown;
+    print->heldSize = size;
+  }
+  memcpy(print->held + print->heldLength, text + kept, length - kept);
+  print->heldLength += length - kept;
+}
+
 /* The line's part of the value, decoded, printed in the format. */
-static void putDecoded(const printer *print, const iniLine *line) {
+static void putDecoded(printer *print, const iniLine *line) {
   char small[512];
   char *buffer = small;
   const size_t length = iniLineDecode(line, print->flags, small, sizeof small);
@@ -200,7 +246,11 @@ static void putDecoded(const printer *print, const iniLine *line) {
     }
     iniLineDecode(line, print->flags, buffer, length);
   }
-  putValuePart(print, buffer, length);
+  if (print->holdsSpace) {
+    putHeldPart(print, buffer, length);
+  } else {
+    putValuePart(print, buffer, length);
+  }
   if (buffer != small) {
     free(buffer);
   }
@@ -346,7 +396,7 @@ static int jsonFile(const fileText *file, printer *print, iniReadReport *report)
 
 int getCommand(const char *path, char *section, char *name, int all, int format, int zero) {
   iniReadReport report = {0, INI_FAULT_NONE, 0, 0};
-  printer print = {path, format, zero ? '\0' : '\n', LIST_SECTIONS, 0, 0, 0};
+  printer print = {path, format, zero ? '\0' : '\n', LIST_SECTIONS, 0, 0, 0, 0, NULL, 0, 0};
   fileText file;
   int found;
   int error;
@@ -355,6 +405,7 @@ int getCommand(const char *path, char *section, char *name, int all, int format,
                   : all           ? LIST_VALUES
                                   : LIST_VALUE;
   print.flags = commandFlags(path);
+  print.holdsSpace = (print.flags & INI_DIALECT_MASK) == INI_DIALECT_SYSTEMD;
   if (!readText(&file, path)) {
     return STATUS_TROUBLE;
   }
@@ -392,6 +443,7 @@ int getCommand(const char *path, char *section, char *name, int all, int format,
   }
   error = errno;
   releaseText(&file);
+  free(print.held);
   return found ? STATUS_DONE : failure(path, &report, error);
 }
 int checkCommand(const char *path) {

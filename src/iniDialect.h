@@ -210,6 +210,11 @@ struct Dialect {
   bool continuedIndentKept = false;
   bool bareNamesIgnored = false;
   bool sectionRestarts = false;
+  // A `\` continues its line only as the line's very last byte, white space
+  // after it included, and only when it ends an odd run of them; the parts of
+  // the value are joined only once it holds more than white space (systemd:
+  // `a \ ` is the value `a \`, `a\\` is `a\\`, and neither continues).
+  bool continuedAtLastByte = false;
 
   // The rules of mysql, php, samba, openssl and desktop; the rows above have
   // none of them.
@@ -340,11 +345,14 @@ constexpr Dialect python = [] {
   return row;
 }();
 
-// systemd unit files (systemd.syntax(7)): `#` and `;` comment lines, `=`
-// separates, a trailing `\` continues the line, the comment lines after it
-// are skipped and the parts are joined by a space; no inline comments;
-// quotes and escapes belong to each setting, not to the file, and are kept
-// as they stand. Sections and names keep their case.
+// systemd unit files (systemd.syntax(7), and as systemd itself reads them):
+// `#` and `;` comment lines, `=` separates, a `\` that ends the line (an odd
+// run of them, nothing after it) continues it, the comment lines after it are
+// skipped, a blank line ends it, and the `\` reads as a space before the next
+// line as it stands, its indentation included; a line without `=` is passed
+// over; nothing may follow a header's `]`; no inline comments; quotes and
+// escapes belong to each setting, not to the file, and are kept as they
+// stand. Sections and names keep their case.
 constexpr Dialect systemd = [] {
   Dialect row = plain;
   row.label = "systemd";
@@ -356,6 +364,10 @@ constexpr Dialect systemd = [] {
   row.sectionCase = NameCase::sensitive;
   row.valuePart = {kLineBytes, kNoBytes, bytesOf("\\")};
   row.valueWhole = true;
+  row.continuedIndentKept = true;
+  row.bareNamesIgnored = true;
+  row.continuedAtLastByte = true;
+  row.headerNote = false;
   return row;
 }();
 

@@ -362,6 +362,16 @@ inline int lexValue(Lexer *lexer, iniLine *line, const char *from, const char *e
       end[-1] == dialect.escape) {
     continued = true;
     at = end - 1;
+    if (dialect.continuedAtLastByte) {
+      // systemd: nothing may follow the `\` on the line, and a `\\` before
+      // it is no escape but two bytes of the value.
+      std::size_t run = 1;
+      while (end - run > from && end[-1 - static_cast<std::ptrdiff_t>(run)] == dialect.escape) {
+        ++run;
+      }
+      continued = end == line->start + line->length && run % 2 == 1;
+      at = continued ? end - 1 : end;
+    }
   }
   if (quoted && !continued && dialect.openQuoteFault) {
     return INI_FAULT_OPEN_QUOTE;
@@ -463,12 +473,18 @@ inline const char *lexLine(Lexer *lexer, const char *at, const char *end, bool l
       line->separatorLength = 0;
       line->joined = dialect.join != '\0' ? 1 : 0;
       line->quoted = lexer->quoted ? 1 : 0;
+      // systemd trims the joined value: while it holds nothing, a part
+      // neither takes the joining space nor its line's indentation.
+      const bool bare = dialect.continuedAtLastByte && lexer->openEmpty;
+      if (bare) {
+        line->joined = 0;
+      }
       // git counts the white space that begins the line, once the value has
       // a byte; systemd does not.
       // Samba keeps it too, as one byte, unless the part before ends in white
       // space.
       const char *from = (dialect.spaceAsSpace && !lexer->openEmpty) ||
-                                 dialect.continuedIndentKept ||
+                                 (dialect.continuedIndentKept && !bare) ||
                                  (dialect.spaceRunsAsOne && !lexer->openEmpty && !lexer->openSpace)
                              ? at
                              : first;

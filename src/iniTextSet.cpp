@@ -83,11 +83,14 @@ bool continuesLine(const Dialect &dialect, const iniLine &line) {
     return false;
   }
   const char *end = line.text + line.textLength;
+  if (dialect.continuedAtLastByte && end != line.start + line.length) {
+    return false;  // white space after the `\\`
+  }
   std::size_t run = 0;
   while (end - run > line.value && *(end - run - 1) == dialect.escape) {
     ++run;
   }
-  return dialect.escapeCodes != nullptr ? run % 2 == 1 : run > 0;
+  return dialect.escapeCodes != nullptr || dialect.continuedAtLastByte ? run % 2 == 1 : run > 0;
 }
 
 int iniSetLine(const iniLine *line, void *context) {

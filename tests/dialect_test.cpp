@@ -152,19 +152,55 @@ INSTANTIATE_TEST_SUITE_P(
                    "k",
                    {"1"},
                    false},
-        // systemd (systemd.syntax(7))
+        // systemd (systemd.syntax(7); each value as systemd --test shows it)
         DecodeCase{"SystemdBackslashJoinsWithASpace",
                    "systemd",
                    "[Service]\nExecStart=/bin/echo one \\\n  --two\n",
                    "Service",
                    "ExecStart",
-                   {"/bin/echo one  --two"}},
+                   {"/bin/echo one    --two"}},
         DecodeCase{"SystemdCommentInsideIsSkipped",
                    "systemd",
                    "[Service]\nExecStart=a \\\n# note\n  b\n",
                    "Service",
                    "ExecStart",
-                   {"a  b"}},
+                   {"a    b"}},
+        DecodeCase{"SystemdEvenBackslashesEndTheValue",
+                   "systemd",
+                   "[Unit]\nDescription=a\\\\\n  b\n",
+                   "Unit",
+                   "Description",
+                   {"a\\\\"}},
+        DecodeCase{"SystemdOddBackslashesContinue",
+                   "systemd",
+                   "[Unit]\nDescription=a\\\\\\\n  b\n",
+                   "Unit",
+                   "Description",
+                   {"a\\\\   b"}},
+        DecodeCase{"SystemdSpaceAfterTheBackslashEndsTheValue",
+                   "systemd",
+                   "[Unit]\nDescription=a \\ \nDocumentation=b\n",
+                   "Unit",
+                   "Description",
+                   {"a \\"}},
+        DecodeCase{"SystemdBlankLineEndsTheContinuation",
+                   "systemd",
+                   "[Unit]\nDescription=a \\\n\nDocumentation=man:x(1)\n",
+                   "Unit",
+                   "Documentation",
+                   {"man:x(1)"}},
+        DecodeCase{"SystemdEmptyValueTakesNoIndentation",
+                   "systemd",
+                   "[Unit]\nDescription=\\\n\t  b\n",
+                   "Unit",
+                   "Description",
+                   {"b"}},
+        DecodeCase{"SystemdLineWithoutEqualsIsPassedOver",
+                   "systemd",
+                   "[Unit]\nno equals here\nDescription=x\n",
+                   "Unit",
+                   "Description",
+                   {"x"}},
         DecodeCase{"SystemdNoInlineCommentNoQuotes",
                    "systemd",
                    "[Unit]\nDescription=\"x\" # y \\\\z\n",
@@ -193,6 +229,18 @@ TEST(DialectFaults, GitRefusesAnUnknownEscapeAndAnOpenQuote) {
   EXPECT_EQ(report.fault, INI_FAULT_OPEN_QUOTE);
   // Plain reads both as they stand.
   EXPECT_EQ(iniTextScan(escape.data(), escape.size(), 0, nullptr, nullptr, &report), 1);
+}
+
+TEST(DialectFaults, SystemdRefusesTextAfterAHeader) {
+  // systemd: "Invalid section header", and the unit does not load.
+  const int systemd = iniDialectFind("systemd");
+  iniReadReport report{};
+  const std::string text = "[Unit]\nDescription=x\n[Service] # main\nUser=u\n";
+  EXPECT_EQ(iniTextScan(text.data(), text.size(), systemd, nullptr, nullptr, &report), 0);
+  EXPECT_EQ(report.fault, INI_FAULT_TEXT_AFTER_SECTION);
+  EXPECT_EQ(report.line, 3u);
+  // Plain takes the note as a comment of the header.
+  EXPECT_EQ(iniTextScan(text.data(), text.size(), 0, nullptr, nullptr, &report), 1);
 }
 
 TEST(DialectFlags, UnknownProfileBitsAreRefused) {
@@ -331,6 +379,9 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"SystemdSetDropsTheContinuation", "systemd",
                  "[Service]\nExecStart=/bin/echo one \\\n  --two\nUser=x\n", "Service", "ExecStart",
                  "/bin/true", "[Service]\nExecStart=/bin/true\nUser=x\n"},
+        EditCase{"SystemdSetKeepsTheLineAfterASpacedBackslash", "systemd",
+                 "[Unit]\nDescription=a \\ \nDocumentation=b\n", "Unit", "Description", "x",
+                 "[Unit]\nDescription=x \nDocumentation=b\n"},
         EditCase{"SystemdDelTakesTheCommentInside", "systemd",
                  "[Service]\nExecStart=a \\\n# note\n  b\nUser=x\n", "Service", "ExecStart",
                  nullptr, "[Service]\nUser=x\n"},

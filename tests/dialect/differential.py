@@ -161,78 +161,185 @@ class PythonOwner:
 
 
 class SystemdOwner:
-    """systemd.syntax(7) as a reader: `#`/`;` comment lines, `[Section]`,
-    `Key=Value` trimmed around `=`, a trailing backslash replaced by a space
-    and the next line appended, comment lines after it skipped; names and
-    sections keep their case; the last assignment is the one a single-valued
-    setting takes."""
+    """systemd itself: the text is the only file of a unit folder of its own,
+    as a service, which `systemd --test --system` loads and dumps (it refuses
+    to run as root, so root runs it as nobody); a drop-in of the folder gives
+    the service what it needs to load (a command, no default dependencies).
+    It reads Description=, PAMName= and UtmpIdentifier= as they stand, the
+    last assignment taken, and Environment= and ExecStartPre= as lists, an
+    empty assignment resetting them (ExecStartPre's commands are the lines
+    "Command Line:" below its own; an open quote in one keeps the unit from
+    loading, so none is written there). systemd tells no empty setting from an unset one, so
+    neither reads as a value here; a list is compared through systemd too:
+    each value of the name that `get --all` prints is put on a line of its own
+    in a second unit, which must give the same list."""
     profile = "systemd"
     file_name = "test.service"
-    sections = ["Unit", "Service", "Install", "service"]
-    names_ = ["Description", "ExecStart", "Environment", "After", "User", "user"]
+    unit = "inistore-oracle.service"
+    sections = ["Unit", "Service", "service"]
+    names_ = ["Description", "PAMName", "UtmpIdentifier", "Environment", "ExecStartPre",
+              "description"]
+    strings = {("Unit", "Description"), ("Service", "PAMName"), ("Service", "UtmpIdentifier")}
+    lists = {("Service", "Environment"), ("Service", "ExecStartPre")}
+    drop_in = ("[Unit]\nDefaultDependencies=no\n[Service]\nType=oneshot\nExecStart=/bin/true\n")
+    words = [w for w in WORDS if "%" not in w]  # systemd expands a %, as in %n
+    plain_words = [w for w in words if "\"" not in w and "\\" not in w]
+
+    def manager(self):
+        for path in ("/lib/systemd/systemd", "/usr/lib/systemd/systemd"):
+            if os.access(path, os.X_OK):
+                return path
+        return None
 
     def available(self):
+        if self.manager() is None:
+            return "systemd is not installed"
+        if os.geteuid() == 0 and shutil.which("setpriv") is None:
+            return "root cannot run systemd --test, and setpriv is not installed to drop root"
+        try:
+            values = self.load("[Unit]\nDescription=probe\n")
+        except (subprocess.CalledProcessError, OSError) as error:
+            return f"systemd --test cannot run here: {error}"
+        if values.get(("Unit", "Description")) != "probe":
+            return f"systemd --test does not show a unit's values here ({values})"
         return None
+
+    def load(self, text):
+        """What systemd reads from `text` as the unit's file."""
+        work = tempfile.mkdtemp(prefix="systemd-oracle-")
+        try:
+            os.chmod(work, 0o755)
+            with open(os.path.join(work, self.unit), "w", encoding="utf-8",
+                      errors="surrogateescape") as f:
+                f.write(text)
+            os.mkdir(os.path.join(work, self.unit + ".d"), 0o755)
+            with open(os.path.join(work, self.unit + ".d", "zz-oracle.conf"), "w") as f:
+                f.write(self.drop_in)
+            for root, dirs, files in os.walk(work):
+                for name in dirs + files:
+                    os.chmod(os.path.join(root, name), 0o755)
+            command = [self.manager(), "--test", "--system", "--no-pager", "--unit=" + self.unit]
+            if os.geteuid() == 0:
+                command = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + command
+            environment = dict(os.environ, SYSTEMD_UNIT_PATH=work, HOME=work,
+                               SYSTEMD_LOG_LEVEL="warning", SYSTEMD_LOG_TARGET="console")
+            done = subprocess.run(command, capture_output=True, env=environment, cwd=work)
+        finally:
+            shutil.rmtree(work)
+        err = done.stderr.decode("utf-8", "surrogateescape")
+        if done.returncode != 0 or "failed to load" in err or "bad unit file" in err:
+            raise subprocess.CalledProcessError(done.returncode, command, done.stdout, err)
+        values, inside, commands = {}, False, None
+        for line in done.stdout.decode("utf-8", "surrogateescape").split("\n"):
+            if line.startswith("\t-> Unit "):
+                inside = line == "\t-> Unit " + self.unit + ":"
+                continue
+            if not inside or not line.startswith("\t\t"):
+                continue
+            if line.startswith("\t\t\t"):
+                if commands is not None and line.startswith("\t\t\tCommand Line: "):
+                    key = ("Service", commands)
+                    values[key] = values.get(key, ()) + (line[len("\t\t\tCommand Line: "):],)
+                continue
+            commands = line[5:-1] if line.startswith("\t\t-> ") else None
+            name, _, value = line[2:].partition(": ")
+            for key in self.strings | self.lists:
+                if key[1] == name:
+                    if key in self.lists:
+                        values[key] = values.get(key, ()) + (value,)
+                    elif value != self.unit:  # an unset Description shows the unit's name
+                        values[key] = value
+        return values
 
     def generate(self, rng):
         lines = []
         for _ in range(rng.randrange(1, 4)):
-            lines.append("[" + pick(rng, self.sections) + "]")
-            for _ in range(rng.randrange(0, 5)):
+            lines.append(pick(rng, ["", " "]) + "[" + pick(rng, self.sections) + "]")
+            for _ in range(rng.randrange(0, 6)):
                 r = rng.random()
                 if r < 0.1:
-                    lines.append(pick(rng, ["# c", "; c"]))
+                    lines.append(pick(rng, ["# c", "; c", "  # c \\"]))
                     continue
                 if r < 0.15:
                     lines.append("")
                     continue
-                value = " ".join(pick(rng, WORDS) for _ in range(rng.randrange(1, 3)))
-                line = pick(rng, self.names_) + pick(rng, ["=", " = "]) + value
-                if rng.random() < 0.25:
-                    line += " \\"
+                name = pick(rng, self.names_)
+                if name == "Environment":
+                    words = [pick(rng, ["A=", "B=", "\"C=", "D"]) + pick(rng, self.words)
+                             + ("\"" if rng.random() < 0.3 else "") for _ in range(2)]
+                elif name == "ExecStartPre":
+                    words = [pick(rng, ["/bin/echo ", "-/bin/true ", "echo "])
+                             + pick(rng, self.plain_words), pick(rng, self.plain_words)]
+                else:
+                    words = [pick(rng, self.words) for _ in range(2)]
+                value = "" if rng.random() < 0.1 else pick(rng, [" ", "  "]).join(
+                    words[:rng.randrange(1, 3)])
+                line = pick(rng, ["", "  "]) + name + pick(rng, ["=", " = ", "= "]) + value
+                while rng.random() < 0.3:
+                    # A backslash that continues the line, or looks as if it did.
+                    line += pick(rng, [" \\", "\\", "\t\\", " \\ ", " \\\\", " \\\\\\"])
                     lines.append(line)
-                    if rng.random() < 0.3:
-                        lines.append("# inside")
-                    line = pick(rng, ["  ", ""]) + pick(rng, WORDS)
+                    while rng.random() < 0.25:
+                        lines.append(pick(rng, ["# inside", "  ; inside", ""]))
+                    line = pick(rng, ["  ", "", "\t"]) + pick(rng, self.words)
                 lines.append(line)
-        return "\n".join(lines) + "\n"
+        return "\n".join(lines) + pick(rng, ["\n", ""])
 
     def read(self, path):
         with open(path, encoding="utf-8", errors="surrogateescape") as f:
-            raw = f.read().split("\n")
-        values, section, carry = {}, None, None
-        for line in raw:
-            text = line.strip()
-            if carry is not None:
-                if text[:1] in ("#", ";"):
-                    continue
-                if text == "":
-                    whole, carry = carry, None
-                else:
-                    whole, carry = carry + text, None
-            else:
-                if text == "" or text[:1] in ("#", ";"):
-                    continue
-                if text.startswith("["):
-                    section = text[1:text.index("]")]
-                    continue
-                whole = text
-            if whole.endswith("\\"):
-                carry = whole[:-1] + " "
-                continue
-            name, _, value = whole.partition("=")
-            values[(section, name.strip())] = value.strip()
-        return values
+            return self.load(f.read())
 
     def key(self, section, name):
         return (section, name)
 
     def names(self, rng):
-        return pick(rng, self.sections), pick(rng, self.names_)
+        self.named = pick(rng, self.names_)
+        return pick(rng, self.sections), self.named
 
     def value(self, rng):
-        alphabet = "ab #;\"\\=\n "
+        alphabet = "ab #;\"\\=\n " if self.named != "ExecStartPre" else "ab #;=\n "
         return "".join(pick(rng, alphabet) for _ in range(rng.randrange(0, 8)))
+
+    def every(self, command, path, section, name):
+        got = run(command, "get", "--all", path, section, name)
+        if got.returncode not in (0, 1):
+            return None
+        return got.stdout.decode("utf-8", "surrogateescape").split("\n")[:-1]
+
+    def listed(self, key, values):
+        """systemd's list from the values of `key`, each on a line of its own
+        (a space after it, so that a `\\` it ends with continues nothing)."""
+        lines = ["[" + key[0] + "]"] + [key[1] + "=" + value + " " for value in values]
+        return self.load("\n".join(lines) + "\n").get(key)
+
+    def compare(self, command, path, section, name, want):
+        key = self.key(section, name)
+        if key not in self.lists:
+            return None
+        values = self.every(command, path, section, name)
+        read = None if values is None else self.listed(key, values)
+        if read != want:
+            return f"get --all {values!r}, which systemd reads as {read!r}"
+        return "same"
+
+    def edited(self, want, key, value, command, old):
+        if key not in self.strings | self.lists:
+            return want  # systemd passes the name over
+        if key in self.lists and value is not None:
+            work = tempfile.mkdtemp(prefix="systemd-oracle-")
+            try:
+                path = os.path.join(work, self.file_name)
+                with open(path, "wb") as f:
+                    f.write(old)
+                values = self.every(command, path, *key) or []
+            finally:
+                shutil.rmtree(work)
+            value = self.listed(key, values[:-1] + [value])
+        if value is None or value == "" or value == ():
+            want.pop(key, None)
+        else:
+            want[key] = value
+        return want
 
 
 OWNERS = {owner.profile: owner for owner in (GitOwner(), PythonOwner(), SystemdOwner())}
@@ -266,11 +373,20 @@ def check_gets(owner, command, path, failures, label):
         text = f.read()
     for section, name in set(sections_of(owner, text)):
         key = owner.key(section, name)
-        got = run(command, "get", path, section, name)
         if key not in values:
             continue  # the owner keys it otherwise (an old-style name): not compared
         want = values[key]
         COMPARED[owner.profile] = COMPARED.get(owner.profile, 0) + 1
+        if hasattr(owner, "compare"):
+            # An owner that reads the name otherwise than as one value.
+            problem = owner.compare(command, path, section, name, want)
+            if problem == "same":
+                continue
+            if problem is not None:
+                failures.append(f"{label}: {section!r} {name!r}: {problem}, "
+                                f"{owner.profile} {want!r}\n{text}")
+                continue
+        got = run(command, "get", path, section, name)
         out = got.stdout.decode("utf-8", "surrogateescape")
         if got.returncode != 0 or out != want + "\n":
             failures.append(f"{label}: get {section!r} {name!r}: inistore {out!r} "
@@ -322,7 +438,9 @@ def one_profile(owner, command, rounds, seed, failures):
                     break
                 key = owner.key(section, name)
                 want = dict(before)
-                if value is None:
+                if hasattr(owner, "edited"):
+                    want = owner.edited(want, key, value, command, old)
+                elif value is None:
                     want.pop(key, None)
                 else:
                     want[key] = value

@@ -1,5 +1,6 @@
 #!/ usr / bin / env python3
-"""The owners' readers of the mysql, php and samba profiles, asked one way.
+"""The owners' readers of the mysql, php, samba and systemd profiles, asked
+one way.
 
     owner.py OWNER FILE [SECTION NAME]...
 
@@ -13,11 +14,18 @@ owner refuses the file, 3 when the owner's program is not installed.
            that name, `-` and `_` the same, case folded)
     php    parse_ini_file(FILE, true, INI_SCANNER_RAW) (arrays are skipped)
     samba  testparm -s --section-name=S --parameter-name=P FILE
+    systemd  systemd --test --system: FILE as the one unit of a unit folder,
+           with a drop-in that lets it load; the values of the settings its
+           dump shows as they were written (SYSTEMD_NAMES), the last
+           assignment taken. An empty setting reads as no value. systemd
+           refuses to run this as root, so root runs it as nobody.
 """
+import os
 import json
 import shutil
 import subprocess
 import sys
+import tempfile
 
 
 def record(section, name, value):
@@ -31,8 +39,9 @@ def need(program):
         sys.exit(3)
 
 
-def run(command):
-    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+def run(command, environment=None, folder=None):
+    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          env=environment, cwd=folder)
     return done.returncode, done.stdout.decode("utf-8", "surrogateescape"), \
         done.stderr.decode("utf-8", "surrogateescape")
 
@@ -95,12 +104,67 @@ def samba(path, queries):
             sys.exit(2)
 
 
+SYSTEMD_UNIT = "inistore-owner.service"
+SYSTEMD_DROP_IN = "[Unit]\nDefaultDependencies=no\n[Service]\nType=oneshot\nExecStart=/bin/true\n"
+# The settings whose values systemd's dump shows as written, by section.
+SYSTEMD_NAMES = {("Unit", "Description"), ("Service", "PAMName"), ("Service", "UtmpIdentifier"),
+                 ("Service", "User"), ("Service", "Group")}
+
+
+def systemd(path, queries):
+    manager = next((p for p in ("/lib/systemd/systemd", "/usr/lib/systemd/systemd")
+                    if os.access(p, os.X_OK)), None)
+    if manager is None:
+        sys.stderr.write("owner.py: systemd is not installed\n")
+        sys.exit(3)
+    command = [manager, "--test", "--system", "--no-pager", "--unit=" + SYSTEMD_UNIT]
+    if os.geteuid() == 0:
+        need("setpriv")
+        command = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + command
+    work = tempfile.mkdtemp(prefix="inistore-systemd-")
+    try:
+        with open(path, "rb") as f:
+            text = f.read()
+        with open(os.path.join(work, SYSTEMD_UNIT), "wb") as f:
+            f.write(text)
+        os.mkdir(os.path.join(work, SYSTEMD_UNIT + ".d"))
+        with open(os.path.join(work, SYSTEMD_UNIT + ".d", "zz-owner.conf"), "w") as f:
+            f.write(SYSTEMD_DROP_IN)
+        for root, dirs, files in os.walk(work):
+            os.chmod(root, 0o755)
+            for name in files:
+                os.chmod(os.path.join(root, name), 0o644)
+        environment = dict(os.environ, SYSTEMD_UNIT_PATH=work, HOME=work,
+                           SYSTEMD_LOG_LEVEL="warning", SYSTEMD_LOG_TARGET="console")
+        code, out, err = run(command, environment, work)
+    finally:
+        shutil.rmtree(work)
+    if "failed to load" in err or "bad unit file" in err:
+        sys.stderr.write(err)
+        sys.exit(2)
+    if code != 0:
+        sys.stderr.write("owner.py: systemd --test cannot run here: " + err)
+        sys.exit(3)
+    shown, inside = {}, False
+    for line in out.split("\n"):
+        if line.startswith("\t-> Unit "):
+            inside = line == "\t-> Unit " + SYSTEMD_UNIT + ":"
+        elif inside and line.startswith("\t\t") and ": " in line:
+            name, _, value = line[2:].partition(": ")
+            shown[name] = value  # the last line of a name is the one that counts
+    for section, name in queries:
+        value = shown.get(name) if (section, name) in SYSTEMD_NAMES else None
+        if value is not None and value != "" and value != SYSTEMD_UNIT:
+            record(section, name, value)  # an unset Description shows the unit's name
+
+
 def main():
-    if len(sys.argv) < 3 or len(sys.argv) % 2 != 1 or sys.argv[1] not in ("mysql", "php", "samba"):
-        sys.stderr.write("usage: owner.py mysql|php|samba FILE [SECTION NAME]...\n")
+    owners = {"mysql": mysql, "php": php, "samba": samba, "systemd": systemd}
+    if len(sys.argv) < 3 or len(sys.argv) % 2 != 1 or sys.argv[1] not in owners:
+        sys.stderr.write("usage: owner.py mysql|php|samba|systemd FILE [SECTION NAME]...\n")
         sys.exit(2)
     queries = list(zip(sys.argv[3::2], sys.argv[4::2]))
-    {"mysql": mysql, "php": php, "samba": samba}[sys.argv[1]](sys.argv[2], queries)
+    owners[sys.argv[1]](sys.argv[2], queries)
 
 
 main()

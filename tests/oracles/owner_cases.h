@@ -1,8 +1,8 @@
 #ifndef INISTORE_TESTS_ORACLES_OWNER_CASES_H
 #define INISTORE_TESTS_ORACLES_OWNER_CASES_H
 
-// The rules of the profiles mysql, php, samba, openssl and desktop as tables
-// of cases, each checked against the owner's own reader (owner_cases_test.cpp):
+// The rules of the profiles systemd, mysql, php, samba, openssl and desktop as
+// tables of cases, each checked against the owner's own reader (owner_cases_test.cpp):
 // what the owner reads of a text, and what it reads of the text an edit
 // should leave. docs/format.md states the same rules in words.
 
@@ -46,6 +46,47 @@ struct EditCase {
 
 inline const std::vector<DecodeCase> &decodeCases() {
   static const std::vector<DecodeCase> cases = {
+      // systemd: systemd --test --system, the unit's values as its dump shows them.
+      {"SystemdContinuationKeepsItsIndentation",
+       "systemd",
+       "[Unit]\nDescription=one \\\n  two\n",
+       {{"Unit", "Description", "one    two"}}},
+      {"SystemdCommentLinesInsideAreSkipped",
+       "systemd",
+       "[Unit]\nDescription=a \\\n# c \\\n  ; d\n\tb\n",
+       {{"Unit", "Description", "a  \tb"}}},
+      {"SystemdEvenBackslashesEndTheValue",
+       "systemd",
+       "[Unit]\nDescription=a\\\\\n[Service]\nPAMName=p\n",
+       {{"Unit", "Description", "a\\\\"}, {"Service", "PAMName", "p"}}},
+      {"SystemdOddBackslashesContinue",
+       "systemd",
+       "[Unit]\nDescription=a\\\\\\\n b\n",
+       {{"Unit", "Description", "a\\\\  b"}}},
+      {"SystemdSpaceAfterTheBackslashEndsTheValue",
+       "systemd",
+       "[Unit]\nDescription=a \\ \n[Service]\nPAMName=p\n",
+       {{"Unit", "Description", "a \\"}, {"Service", "PAMName", "p"}}},
+      {"SystemdEmptyValueTakesNoIndentation",
+       "systemd",
+       "[Service]\nPAMName= \\\n\t  \\\n  p q\n",
+       {{"Service", "PAMName", "p q"}}},
+      {"SystemdLineWithoutEqualsIsPassedOver",
+       "systemd",
+       "[Unit]\nnot a setting\nDescription=x\n",
+       {{"Unit", "Description", "x"}}},
+      {"SystemdQuotesHashesAndEscapesAreData",
+       "systemd",
+       "[Unit]\nDescription=\"x\" # y ; z \\\\q\n",
+       {{"Unit", "Description", "\"x\" # y ; z \\\\q"}}},
+      {"SystemdNamesAndSectionsKeepTheirCase",
+       "systemd",
+       "[Unit]\nDescription=b\ndescription=a\n[Service]\nUser=u\n[service]\nUser=v\n",
+       {{"Unit", "Description", "b"}, {"Service", "User", "u"}}},
+      {"SystemdCrLfLines",
+       "systemd",
+       "[Unit]\r\nDescription=a \\\r\n b\r\n",
+       {{"Unit", "Description", "a   b"}}},
       // mysql: my_print_defaults.
       {"MysqlHashStartsAnInlineComment",
        "mysql",
@@ -222,6 +263,55 @@ inline const std::vector<DecodeCase> &decodeCases() {
 
 inline const std::vector<EditCase> &editCases() {
   static const std::vector<EditCase> cases = {
+      // systemd
+      {"SystemdSetTakesTheContinuationAndItsComments",
+       "systemd",
+       "[Unit]\nDescription=a \\\n# c\n  b\n[Service]\nUser=u\n",
+       "Unit",
+       "Description",
+       "new",
+       "[Unit]\nDescription=new\n[Service]\nUser=u\n",
+       {{"Service", "User", "u"}}},
+      {"SystemdSetKeepsTheLineAfterASpacedBackslash",
+       "systemd",
+       "[Service]\nPAMName=a \\ \nUser=u\n",
+       "Service",
+       "PAMName",
+       "p",
+       "[Service]\nPAMName=p \nUser=u\n",
+       {{"Service", "User", "u"}}},
+      {"SystemdSetKeepsTheLineAfterEvenBackslashes",
+       "systemd",
+       "[Service]\nPAMName=a\\\\\nUser=u\n",
+       "Service",
+       "PAMName",
+       "p",
+       "[Service]\nPAMName=p\nUser=u\n",
+       {{"Service", "User", "u"}}},
+      {"SystemdNewNameAfterAContinuedValue",
+       "systemd",
+       "[Service]\nPAMName=a \\\n  b\n",
+       "Service",
+       "User",
+       "u",
+       "[Service]\nPAMName=a \\\n  b\nUser=u\n",
+       {{"Service", "PAMName", "a    b"}}},
+      {"SystemdDelTakesTheContinuation",
+       "systemd",
+       "[Service]\nUser=a \\\n; c\n  b\nPAMName=p\n",
+       "Service",
+       "User",
+       nullptr,
+       "[Service]\nPAMName=p\n",
+       {{"Service", "PAMName", "p"}}},
+      {"SystemdRefusesAValueEndingInABackslash",
+       "systemd",
+       "[Service]\nUser=u\n",
+       "Service",
+       "PAMName",
+       "p\\",
+       nullptr,
+       {}},
       // mysql
       {"MysqlSetKeepsTheInlineComment",
        "mysql",

@@ -63,6 +63,10 @@ void expectOwnerReads(const std::string &profile, const std::string &text,
   }
   OwnerFile file(profile);
   const Reading reading = owner_cases::ownerRead(command, file.write(text), queries);
+  if (reading.outcome == Reading::missing) {
+    // Installed but unable to run here (systemd --test without a user to run as).
+    GTEST_SKIP() << "the owner of " << profile << " cannot run: " << reading.message;
+  }
   ASSERT_EQ(reading.outcome, Reading::read) << reading.message << "\ntext:\n" << text;
   for (const Value &value : values) {
     const auto found = reading.values.find({value.section, value.name});

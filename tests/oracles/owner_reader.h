@@ -46,9 +46,10 @@ inline std::vector<std::string> ownerCommand(const std::string &profile, std::st
     }
     return {program};
   }
-  const char *tool = profile == "mysql" ? "/usr/bin/my_print_defaults"
-                     : profile == "php" ? "/usr/bin/php"
-                                        : "/usr/bin/testparm";
+  const char *tool = profile == "mysql"     ? "/usr/bin/my_print_defaults"
+                     : profile == "php"     ? "/usr/bin/php"
+                     : profile == "systemd" ? "/lib/systemd/systemd"
+                                            : "/usr/bin/testparm";
   if (access(tool, X_OK) != 0 || access("/usr/bin/python3", X_OK) != 0) {
     *missing = std::string(tool) + " or /usr/bin/python3";
     return {};
@@ -123,6 +124,7 @@ inline std::string ownerFileName(const std::string &profile) {
          : profile == "php"     ? "php.ini"
          : profile == "samba"   ? "smb.conf"
          : profile == "openssl" ? "openssl.cnf"
+         : profile == "systemd" ? "inistore.service"
                                 : "inistore.desktop";
 }
 
