@@ -495,6 +495,9 @@ class File {
     if (index_ != nullptr) {
       return iniIndexFind(index_, section.c_str(), name.c_str());
     }
+    if ((flags_ & INI_DIALECT_MASK) == INI_DIALECT_PLAIN) {
+      return iniFileLookup(ini_, section.c_str(), name.c_str());
+    }
     return iniFileLookupAs(ini_, flags_, section.c_str(), name.c_str());
   }
   const iniProperty *lookup(Text section, Text name) const && = delete;

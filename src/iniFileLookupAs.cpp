@@ -14,6 +14,9 @@ extern "C" const iniProperty *iniFileLookupAs(const iniFile *ini, int flags, con
     errno = EINVAL;
     return nullptr;
   }
+  if ((flags & INI_DIALECT_MASK) == INI_DIALECT_PLAIN) {
+    return iniFileLookup(ini, section, name);
+  }
   const Dialect row = dialectOf(flags);
   if (row.sectionCase == NameCase::ascii && row.nameCase == NameCase::ascii &&
       !row.sectionRestarts) {

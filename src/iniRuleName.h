@@ -11,6 +11,7 @@
 // sameName() of the row.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "iniDialect.h"
@@ -32,24 +33,97 @@ inline bool iniRuleFlagsKnown(int flags) {
 // compared.
 struct iniRuleKey {
   NameCase rule;
+  bool byWords;  // compared by `key`, eight bytes at a time
   iniTextSlice text;
-  iniNameKey key;  // only for NameCase::ascii
+  iniNameKey key;
 };
+
+// Whether a rule compares each byte of a name with the byte at its place,
+// folding at most A-Z to a-z: the rule's key is then words of iniName.h, so
+// that a stored name is compared as plain's are.
+constexpr bool iniRuleByWords(NameCase rule) {
+  return rule == NameCase::ascii || rule == NameCase::sensitive || rule == NameCase::gitSection;
+}
+
+// The key of iniName.h for such a rule: the bytes folded as the rule folds
+// them, and 0x20 under each a-z that the rule folds at its place, so that a
+// stored word w matches where (w | letters) == folded.
+inline void iniRuleWordsOf(iniNameKey &key, NameCase rule, iniTextSlice name) {
+  unsigned char folded[INI_TEXT_MAX + 8] = {};
+  unsigned char letters[INI_TEXT_MAX + 8] = {};
+  for (std::size_t i = 0; i < name.length; ++i) {
+    folded[i] = foldName(rule, name.start[i]);
+    letters[i] = rule != NameCase::sensitive && folded[i] >= 'a' && folded[i] <= 'z' ? 0x20 : 0;
+    if (rule == NameCase::gitSection && name.start[i] == '"') {
+      rule = NameCase::sensitive;
+    }
+  }
+  key.length = name.length;
+  if (name.length < 8) {
+    key.lastMask = (std::uint64_t{1} << (8U * name.length)) - 1U;
+    key.last = {iniWordAt(folded), iniWordAt(letters)};
+    return;
+  }
+  for (std::size_t i = 0; i + 8 < name.length; i += 8) {
+    key.words[i / 8] = {iniWordAt(folded + i), iniWordAt(letters + i)};
+  }
+  key.lastMask = ~std::uint64_t{0};
+  key.last = {iniWordAt(folded + name.length - 8), iniWordAt(letters + name.length - 8)};
+}
 
 inline void iniRuleKeyOf(iniRuleKey &key, NameCase rule, const char *name) {
   key.rule = rule;
+  key.byWords = iniRuleByWords(rule);
   key.text = iniTextSliceOf(name);
   if (rule == NameCase::ascii) {
     iniNameKeyOf(key.key, key.text);
+  } else if (key.byWords) {
+    iniRuleWordsOf(key.key, rule, key.text);
+  } else {
+    // Never read under this rule; set so that no compiler takes it for read
+    // unset.
+    key.key.length = 0;
+    key.key.lastMask = 0;
+    key.key.last = {0, 0};
   }
 }
 
-// Whether a stored, terminated name is the name asked for.
+// Whether a stored, terminated name is the name asked for. Under the other
+// rules (MySQL's `-` = `_`, Samba's white space) the bytes are compared in
+// order and the first that differs ends the comparison: the stored
+// terminator differs from every byte asked (none is NUL, none folds to NUL),
+// so the stored name is read no further than its terminator. Where the rule
+// leaves white space out, the bytes up to the first white space of either
+// are compared so, and nameBytes() takes the rest.
 inline bool iniRuleMatches(const char *stored, const iniRuleKey &key) {
-  if (key.rule == NameCase::ascii) {
+  if (key.byWords) {
     return iniNameMatches(stored, key.key);
   }
-  return sameName(key.rule, stored, std::strlen(stored), key.text.start, key.text.length);
+  const NameCase rule = key.rule;
+  const char *asked = key.text.start;
+  const std::size_t length = key.text.length;
+  if (dropsBytes(rule) && length > 0) {
+    // Names of one file often differ only at their end (share1, share2),
+    // where neither holds white space: the name asked is trimmed of it.
+    const std::size_t storedLength = std::strlen(stored);
+    if (storedLength > 0 && !kAsciiSpace.has(stored[storedLength - 1]) &&
+        foldName(rule, stored[storedLength - 1]) != foldName(rule, asked[length - 1])) {
+      return false;
+    }
+  }
+  std::size_t i = 0;
+  for (; i < length; ++i) {
+    if (dropsBytes(rule) && (kAsciiSpace.has(asked[i]) || kAsciiSpace.has(stored[i]))) {
+      return sameName(rule, stored + i, std::strlen(stored + i), asked + i, length - i);
+    }
+    if (foldName(rule, stored[i]) != foldName(rule, asked[i])) {
+      return false;
+    }
+  }
+  if (dropsBytes(rule) && stored[i] != '\0') {
+    return sameName(rule, stored + i, std::strlen(stored + i), asked + i, 0);
+  }
+  return stored[i] == '\0';
 }
 
 // Whether the owner of the row starts a section of this name anew where its
