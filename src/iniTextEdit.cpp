@@ -82,13 +82,8 @@ char *editInTurn(const char *text, std::size_t length, int flags, const iniTextC
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 // An order of names under a NameCase in which the same names (sameName())
-// stand together: by length, then by their bytes as compared; by the bytes
-// nameBytes() gives where the rule leaves some out or keeps the case of a
-// part (git's subsections).
+// stand together: by length, then by their bytes as compared.
 int compareNames(NameCase rule, const char *a, std::size_t aLength, EditText b) {
-  if (dropsBytes(rule) || rule == NameCase::gitSection) {
-    return orderOfNames(rule, a, aLength, b.start, b.length);
-  }
   if (aLength != b.length) {
     return aLength < b.length ? -1 : 1;
   }
