@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "iniName.h"
+#include "iniRuleName.h"
 #include "iniSip.h"
 #include "iniTaken.h"
 #include "inistore.h"
@@ -194,28 +195,24 @@ inline bool iniIndexEnterAll(iniIndex *index, const iniFile *ini, std::size_t co
       });
 }
 
-// Under a profile (byRule): the hash of a section name alone, for the entry
-// of a section that restarts, and the state from which its names' hashes go
-// on.
-inline iniSip iniRuleSectionSip(const iniIndex *index, const char *section, std::size_t length) {
-  iniSip s = iniSipStart(index->k0, index->k1);
-  feedNameBytes(index->sectionCase, section, length,
-                [&s](std::uint64_t word) { iniSipWord(s, word); });
-  return s;
-}
-
-inline std::uint64_t iniRuleNameHash(const iniIndex *index, iniSip prefix, const char *name,
-                                     std::size_t length) {
-  feedNameBytes(index->nameCase, name, length,
-                [&prefix](std::uint64_t word) { iniSipWord(prefix, word); });
-  return iniSipEnd(prefix);
+// Under a profile (byRule): a key's bytes fed to the hash as the rule
+// compares them (nameBytes()), eight at a time where the key holds them
+// folded: whole words and a last word with the count in its top byte, as
+// feedNameBytes() feeds them, so that both give one hash for one name.
+inline void iniRuleFeed(iniSip &s, const iniRuleKey &key) {
+  if (key.hashWords) {
+    iniSipKey(s, key.key);
+  } else {
+    feedNameBytes(key.rule, key.text.start, key.text.length,
+                  [&s](std::uint64_t word) { iniSipWord(s, word); });
+  }
 }
 
 // Under a profile: the slot of the entry for that section and name (name
-// NULL: the entry of the section itself), or the empty slot where it would
-// go.
-inline std::size_t iniRuleSlot(const iniIndex *index, std::uint64_t hash, iniTextSlice section,
-                               const char *name, std::size_t nameLength) {
+// NULL: the entry of the section itself, for a section that restarts), or
+// the empty slot where it would go.
+inline std::size_t iniRuleSlot(const iniIndex *index, std::uint64_t hash, const iniRuleKey &section,
+                               const iniRuleKey *name) {
   std::size_t at = static_cast<std::size_t>(hash) & index->mask;
   for (;; at = (at + 1) & index->mask) {
     const std::uint64_t slot = index->slots[at];
@@ -229,12 +226,8 @@ inline std::size_t iniRuleSlot(const iniIndex *index, std::uint64_t hash, iniTex
     if ((entry.property == nullptr) != (name == nullptr)) {
       continue;
     }
-    if (name != nullptr && !sameName(index->nameCase, entry.property->name,
-                                     std::strlen(entry.property->name), name, nameLength)) {
-      continue;
-    }
-    if (sameName(index->sectionCase, entry.section->name, std::strlen(entry.section->name),
-                 section.start, section.length)) {
+    if ((name == nullptr || iniRuleMatchesLikely(entry.property->name, *name)) &&
+        iniRuleMatchesLikely(entry.section->name, section)) {
       return at;
     }
   }

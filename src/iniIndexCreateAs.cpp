@@ -18,12 +18,15 @@ namespace {
 // name. False when the lists hold more properties than counted.
 bool enterByRule(iniIndex *index, const Dialect &row, const iniFile *ini, std::size_t counted) {
   std::size_t properties = 0;
+  iniRuleKey sectionKey;
+  iniRuleKey nameKey;
   for (const iniSection *section = ini->lastSection; section != nullptr; section = section->prev) {
-    const iniTextSlice name{section->name, std::strlen(section->name)};
-    const iniSip prefix = iniRuleSectionSip(index, name.start, name.length);
-    if (iniRuleRestarts(row, name.start, name.length)) {
+    iniRuleKeyOf(sectionKey, row.sectionCase, section->name);
+    iniSip prefix = iniSipStart(index->k0, index->k1);
+    iniRuleFeed(prefix, sectionKey);
+    if (iniRuleRestarts(row, sectionKey.text.start, sectionKey.text.length)) {
       const std::uint64_t hash = iniSipEnd(prefix);
-      const std::size_t at = iniRuleSlot(index, hash, name, nullptr, 0);
+      const std::size_t at = iniRuleSlot(index, hash, sectionKey, nullptr);
       if (index->slots[at] != 0) {
         continue;  // started anew by a later header of the name
       }
@@ -34,9 +37,11 @@ bool enterByRule(iniIndex *index, const Dialect &row, const iniFile *ini, std::s
     for (const iniProperty *property = section->lastProperty; property != nullptr;
          property = property->prev) {
       iniRequestAhead(property, property->prev);
-      const std::size_t length = std::strlen(property->name);
-      const std::uint64_t hash = iniRuleNameHash(index, prefix, property->name, length);
-      const std::size_t at = iniRuleSlot(index, hash, name, property->name, length);
+      iniRuleKeyOf(nameKey, row.nameCase, property->name);
+      iniSip s = prefix;
+      iniRuleFeed(s, nameKey);
+      const std::uint64_t hash = iniSipEnd(s);
+      const std::size_t at = iniRuleSlot(index, hash, sectionKey, &nameKey);
       if (index->slots[at] != 0) {
         continue;
       }

@@ -8,13 +8,14 @@ extern "C" const iniProperty *iniIndexFind(const iniIndex *index, const char *se
     return nullptr;
   }
   if (index->byRule) {
-    const iniTextSlice sectionText = iniTextSliceOf(section);
-    const iniTextSlice nameText = iniTextSliceOf(name);
-    const iniSip prefix = iniRuleSectionSip(index, sectionText.start, sectionText.length);
-    const std::size_t at =
-        iniRuleSlot(index, iniRuleNameHash(index, prefix, nameText.start, nameText.length),
-                    sectionText, nameText.start, nameText.length);
-    const std::uint64_t slot = index->slots[at];
+    iniRuleKey sectionKey;
+    iniRuleKey nameKey;
+    iniRuleKeyOf(sectionKey, index->sectionCase, section);
+    iniRuleKeyOf(nameKey, index->nameCase, name);
+    iniSip s = iniSipStart(index->k0, index->k1);
+    iniRuleFeed(s, sectionKey);
+    iniRuleFeed(s, nameKey);
+    const std::uint64_t slot = index->slots[iniRuleSlot(index, iniSipEnd(s), sectionKey, &nameKey)];
     return slot == 0 ? nullptr : index->entry[(slot & 0xFFFFFFFFU) - 1].property;
   }
   iniNameKey sectionKey;

@@ -33,7 +33,8 @@ inline bool iniRuleFlagsKnown(int flags) {
 // compared.
 struct iniRuleKey {
   NameCase rule;
-  bool byWords;  // compared by `key`, eight bytes at a time
+  bool byWords;    // compared by `key`, eight bytes at a time
+  bool hashWords;  // `key` holds the bytes that nameBytes() gives, for a hash
   iniTextSlice text;
   iniNameKey key;
 };
@@ -47,10 +48,15 @@ constexpr bool iniRuleByWords(NameCase rule) {
 
 // The key of iniName.h for such a rule: the bytes folded as the rule folds
 // them, and 0x20 under each a-z that the rule folds at its place, so that a
-// stored word w matches where (w | letters) == folded.
+// stored word w matches where (w | letters) == folded. Under the other rules
+// (for a name without white space) the folded bytes serve the hash alone.
 inline void iniRuleWordsOf(iniNameKey &key, NameCase rule, iniTextSlice name) {
-  unsigned char folded[INI_TEXT_MAX + 8] = {};
-  unsigned char letters[INI_TEXT_MAX + 8] = {};
+  // Only the bytes of the name and the eight after them are read, those
+  // after it masked off.
+  unsigned char folded[INI_TEXT_MAX + 8];
+  unsigned char letters[INI_TEXT_MAX + 8];
+  std::memset(folded + name.length, 0, 8);
+  std::memset(letters + name.length, 0, 8);
   for (std::size_t i = 0; i < name.length; ++i) {
     folded[i] = foldName(rule, name.start[i]);
     letters[i] = rule != NameCase::sensitive && folded[i] >= 'a' && folded[i] <= 'z' ? 0x20 : 0;
@@ -71,13 +77,27 @@ inline void iniRuleWordsOf(iniNameKey &key, NameCase rule, iniTextSlice name) {
   key.last = {iniWordAt(folded + name.length - 8), iniWordAt(letters + name.length - 8)};
 }
 
+// Whether the bytes of a name hold white space.
+inline bool iniRuleHasSpace(iniTextSlice name) {
+  for (std::size_t i = 0; i < name.length; ++i) {
+    if (kAsciiSpace.has(name.start[i])) {
+      return true;
+    }
+  }
+  return false;
+}
+
 inline void iniRuleKeyOf(iniRuleKey &key, NameCase rule, const char *name) {
   key.rule = rule;
   key.byWords = iniRuleByWords(rule);
   key.text = iniTextSliceOf(name);
+  // A name without white space gives the bytes it folds to, whatever the
+  // rule: they can be hashed a word at a time even where the comparison
+  // goes byte by byte.
+  key.hashWords = key.byWords || !dropsBytes(rule) || !iniRuleHasSpace(key.text);
   if (rule == NameCase::ascii) {
     iniNameKeyOf(key.key, key.text);
-  } else if (key.byWords) {
+  } else if (key.hashWords) {
     iniRuleWordsOf(key.key, rule, key.text);
   } else {
     // Never read under this rule; set so that no compiler takes it for read
@@ -124,6 +144,14 @@ inline bool iniRuleMatches(const char *stored, const iniRuleKey &key) {
     return sameName(rule, stored + i, std::strlen(stored + i), asked + i, 0);
   }
   return stored[i] == '\0';
+}
+
+// iniRuleMatches() where a match is likely (the index, once a slot's tag
+// matched): a name whose bytes fold to the key's words is the name asked for
+// under every rule, so the word comparison is tried first.
+inline bool iniRuleMatchesLikely(const char *stored, const iniRuleKey &key) {
+  return (key.hashWords && iniNameMatches(stored, key.key)) ||
+         (!key.byWords && iniRuleMatches(stored, key));
 }
 
 // Whether the owner of the row starts a section of this name anew where its
