@@ -5,10 +5,10 @@
 // of the row that the flags name (iniDialect.h: nameCase, sectionCase,
 // sectionRestarts), for iniFileLookupAs() and the index and the edits that
 // agree with it (iniIndexCreateAs(), iniPropertyUpdateAs(),
-// iniPropertyEraseAs(), iniSectionEraseAs()). A rule that folds ASCII case
-// and nothing else (plain's) compares with the keys of iniName.h, eight bytes
-// at a time; any other compares the stored name with the one asked by
-// sameName() of the row.
+// iniPropertyEraseAs(), iniSectionEraseAs()). A rule that folds at most A-Z
+// (plain's, git's, the case-sensitive ones) compares with keys of the form of
+// iniName.h, eight bytes at a time; MySQL's and Samba's compare byte by byte,
+// as sameName() of the row does.
 
 #include <cstddef>
 #include <cstdint>
