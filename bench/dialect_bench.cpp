@@ -4,7 +4,7 @@
 // name, its value decoded). The text is one that every profile reads without
 // a fault: 2000 sections of 20 properties, values of words with spaces, some
 // continued over two lines as each profile continues them (on one line for
-// those that do not).
+// those that do not). The store's look-ups under each profile go with them.
 #include "dialect_bench.h"
 
 #include <benchmark/benchmark.h>
@@ -90,6 +90,35 @@ void getCase(benchmark::State &state, int bits, int textBits) {
                           static_cast<std::int64_t>(text.size()));
 }
 
+// The store's look-up of the first section's first name, which walks every
+// section back from the last comparing its name under the profile's rule
+// (iniFileLookupAs()), and the same through an index (iniIndexCreateAs()).
+// Plain reads the text with bare names, which takes the continued parts for
+// names of their own.
+void storeCase(benchmark::State &state, int bits, int textBits, bool indexed) {
+  const std::string text = textFor(textBits);
+  iniFile *ini = iniFileParse(text.data(), text.size(), bits, nullptr);
+  iniIndex *index = ini != nullptr && indexed ? iniIndexCreateAs(ini, bits) : nullptr;
+  if (ini == nullptr || (indexed && index == nullptr)) {
+    state.SkipWithError("the store refused the text");
+    iniFileRelease(ini);
+    return;
+  }
+  for (auto _ : state) {
+    const iniProperty *found = indexed ? iniIndexFind(index, "Section0", "Name0")
+                                       : iniFileLookupAs(ini, bits, "Section0", "Name0");
+    if (found == nullptr) {
+      state.SkipWithError("the look-up found nothing");
+      break;
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  if (index != nullptr) {
+    iniIndexRelease(index);
+  }
+  iniFileRelease(ini);
+}
+
 }  // namespace
 
 void registerDialectCases() {
@@ -118,5 +147,13 @@ void registerDialectCases() {
     benchmark::RegisterBenchmark(("dialect/get/plain-on-" + name).c_str(), getCase, plain,
                                  profile.bits)
         ->Unit(benchmark::kMicrosecond);
+    const int plainStore = INI_DIALECT_PLAIN | INI_READ_BARE_NAMES;
+    for (const bool indexed : {false, true}) {
+      const std::string kind = indexed ? "dialect/indexfind/" : "dialect/lookup/";
+      benchmark::RegisterBenchmark((kind + name).c_str(), storeCase, profile.bits, profile.bits,
+                                   indexed);
+      benchmark::RegisterBenchmark((kind + "plain-on-" + name).c_str(), storeCase, plainStore,
+                                   profile.bits, indexed);
+    }
   }
 }

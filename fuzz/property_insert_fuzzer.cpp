@@ -386,6 +386,11 @@ void checkIndex(const iniFile *ini, const Model &model, bool failAllocation, con
     CHECK(iniIndexCreate(ini) == nullptr);
     CHECK(errno == ENOMEM);
     CHECK(alloc_hook::live() == live);
+    alloc_hook::failAfter(0);
+    errno = 0;
+    CHECK(iniIndexCreateAs(ini, INI_DIALECT_SAMBA) == nullptr);
+    CHECK(errno == ENOMEM);
+    CHECK(alloc_hook::live() == live);
     return;
   }
   iniIndex *index = iniIndexCreate(ini);
@@ -400,6 +405,23 @@ void checkIndex(const iniFile *ini, const Model &model, bool failAllocation, con
   }
   CHECK(iniIndexFind(index, section, name) == iniFileLookup(ini, section, name));
   CHECK(iniIndexRelease(index) == 1);
+  // Under profiles whose names compare otherwise (case kept, white space left
+  // out, sections started anew), the index answers as the walk under them.
+  for (const int flags :
+       {INI_DIALECT_GIT, INI_DIALECT_SYSTEMD, INI_DIALECT_PHP, INI_DIALECT_SAMBA}) {
+    iniIndex *byRule = iniIndexCreateAs(ini, flags);
+    CHECK(byRule != nullptr);
+    for (const ModelSection &s : model.sections) {
+      for (const ModelProperty &p : s.properties) {
+        CHECK(iniIndexFind(byRule, s.name.c_str(), p.name.c_str()) ==
+              iniFileLookupAs(ini, flags, s.name.c_str(), p.name.c_str()));
+        CHECK(iniIndexFind(byRule, section, p.name.c_str()) ==
+              iniFileLookupAs(ini, flags, section, p.name.c_str()));
+      }
+    }
+    CHECK(iniIndexFind(byRule, section, name) == iniFileLookupAs(ini, flags, section, name));
+    CHECK(iniIndexRelease(byRule) == 1);
+  }
   CHECK(alloc_hook::live() == live);
 }
 

@@ -521,6 +521,40 @@ INISTORE_API const char *iniFaultText(int fault);
 INISTORE_API const iniProperty *iniFileLookup(const iniFile *ini, const char *section,
                                               const char *name);
 
+/*
+ * iniFileLookupAs: the property that the owner of a profile's files takes
+ * for a section name and a name, as iniFileLookup() finds it but with the
+ * names compared as that profile compares them (docs/format.md, "Profiles"):
+ * under INI_DIALECT_GIT names and section names ASCII case-insensitively, a
+ * subsection (from the header's first `"` on) byte for byte; under
+ * INI_DIALECT_PYTHON names ASCII case-insensitively, section names byte for
+ * byte; under INI_DIALECT_SYSTEMD, _PHP, _OPENSSL and _DESKTOP both byte for
+ * byte; under INI_DIALECT_MYSQL both ASCII case-insensitively, with `-` equal
+ * to `_` in names; under INI_DIALECT_SAMBA both ASCII case-insensitively,
+ * white space left out of names (`read only` is `readonly`) and each run of
+ * white space in a section name equal to its first byte. Where the profile's
+ * owner starts a section anew when its header is given again (PHP; Samba,
+ * but for [global]), only the last section of the name is looked in. Under
+ * INI_DIALECT_PLAIN it answers exactly as iniFileLookup(). The handle keeps
+ * no profile: the caller gives the one the handle was read with. Takes the
+ * time iniFileLookup() takes.
+ *
+ *   ini      the handle, only read; NULL gives NULL.
+ *   flags    the flags the handle was read with (those of iniFileParse(),
+ *            INI_READ_CONTINUATIONS allowed): only the INI_DIALECT_ bits
+ *            count. A bit not known, or INI_DIALECT_ bits that name no
+ *            profile, give NULL with errno EINVAL.
+ *   section  the section's name, only read, trimmed and cut as iniFileLookup()
+ *            takes it; NULL gives NULL.
+ *   name     the property's name, likewise; NULL gives NULL.
+ *
+ * Result: the property, owned by the handle, as for iniFileLookup(); NULL
+ * when there is none or for a NULL argument (errno left alone), or for flags
+ * not known (errno EINVAL).
+ */
+INISTORE_API const iniProperty *iniFileLookupAs(const iniFile *ini, int flags, const char *section,
+                                                const char *name);
+
 /* An index of a handle's properties for iniIndexFind(); opaque. */
 typedef struct iniIndex iniIndex;
 
@@ -555,8 +589,29 @@ typedef struct iniIndex iniIndex;
 INISTORE_API iniIndex *iniIndexCreate(const iniFile *ini);
 
 /*
+ * iniIndexCreateAs: an index of every property of the handle, as
+ * iniIndexCreate() makes it, whose iniIndexFind() answers exactly as
+ * iniFileLookupAs() with these flags answers on the handle, in constant
+ * expected time. Under INI_DIALECT_PLAIN it is the index of
+ * iniIndexCreate().
+ *
+ *   ini    the handle, only read, as for iniIndexCreate(); NULL is refused.
+ *   flags  as for iniFileLookupAs(); flags not known are refused.
+ *
+ * The index is one block from malloc(), as for iniIndexCreate(), with room
+ * besides for one entry per section where the profile's sections start anew;
+ * owned by the caller until iniIndexRelease().
+ *
+ * Result: the index; NULL with errno EINVAL for a NULL handle, flags not
+ * known, or counts as iniIndexCreate() refuses them, ENOMEM when the heap
+ * gives nothing; then nothing was allocated.
+ */
+INISTORE_API iniIndex *iniIndexCreateAs(const iniFile *ini, int flags);
+
+/*
  * iniIndexFind: the property that iniFileLookup() would give on the handle
- * when the index was made, in constant expected time. Reads only the index and
+ * when the index was made (iniFileLookupAs() with the flags of
+ * iniIndexCreateAs(), for an index made by it), in constant expected time. Reads only the index and
  * the handle's records (never the handle itself), so any number of threads
  * may look up at once in one index while no one changes the handle.
  *
@@ -628,6 +683,22 @@ INISTORE_API int iniPropertyUpdate(iniFile *ini, const char *section, const char
                                    const char *value);
 
 /*
+ * iniPropertyUpdateAs: iniPropertyUpdate() with the names compared as
+ * iniFileLookupAs() with these flags compares them: the property set is the
+ * one it gives, and a new property goes to the last section of the name (the
+ * one a profile's owner starts anew reads it there). Afterwards
+ * iniFileLookupAs() with these flags gives that property with that value.
+ *
+ *   ini, section, name, value  as for iniPropertyUpdate().
+ *   flags                      as for iniFileLookupAs().
+ *
+ * Result: as for iniPropertyUpdate(), and 0 with errno EINVAL for flags not
+ * known; then the handle is exactly as before.
+ */
+INISTORE_API int iniPropertyUpdateAs(iniFile *ini, int flags, const char *section, const char *name,
+                                     const char *value);
+
+/*
  * iniPropertyErase: removes every property with the given name from every
  * section with the given name and frees them, so that iniFileLookup() finds
  * none afterwards. Other sections, and the sections themselves, stay, empty
@@ -650,6 +721,21 @@ INISTORE_API int iniPropertyUpdate(iniFile *ini, const char *section, const char
 INISTORE_API int iniPropertyErase(iniFile *ini, const char *section, const char *name);
 
 /*
+ * iniPropertyEraseAs: iniPropertyErase() with the names compared as
+ * iniFileLookupAs() with these flags compares them: every property of the
+ * name goes from every section of the name, the earlier sections of one that
+ * the profile's owner starts anew included, so that neither iniFileLookupAs()
+ * nor a reading under another profile finds it in them afterwards.
+ *
+ *   ini, section, name  as for iniPropertyErase().
+ *   flags               as for iniFileLookupAs().
+ *
+ * Result: as for iniPropertyErase(), and 0 with errno EINVAL for flags not
+ * known; then the handle is exactly as before.
+ */
+INISTORE_API int iniPropertyEraseAs(iniFile *ini, int flags, const char *section, const char *name);
+
+/*
  * iniSectionErase: removes every section with the given name, each with all
  * its properties, and frees them. Pointers to the removed records are
  * invalid afterwards; the handle's current section and current property
@@ -668,6 +754,19 @@ INISTORE_API int iniPropertyErase(iniFile *ini, const char *section, const char 
  * exactly as before.
  */
 INISTORE_API int iniSectionErase(iniFile *ini, const char *name);
+
+/*
+ * iniSectionEraseAs: iniSectionErase() with section names compared as
+ * iniFileLookupAs() with these flags compares them: every section of the
+ * name goes, with its properties.
+ *
+ *   ini, name  as for iniSectionErase().
+ *   flags      as for iniFileLookupAs().
+ *
+ * Result: as for iniSectionErase(), and 0 with errno EINVAL for flags not
+ * known; then the handle is exactly as before.
+ */
+INISTORE_API int iniSectionEraseAs(iniFile *ini, int flags, const char *name);
 
 /*
  * Typed values. Each reads a value text, such as iniFileLookup(...)->value,

@@ -48,11 +48,13 @@
 // std::string and std::vector do; no exception passes through the C
 // routines.
 //
-// Look-ups answer as iniFileLookup() does: the last property of that name in
-// any section of that name; set() changes that property, and remove() leaves
-// nothing of the name (iniPropertyUpdate(), iniPropertyErase(),
-// iniSectionErase()). A File that holds many properties when it is read or
-// parsed keeps an index (iniIndexCreate()) and looks up through it; any
+// Look-ups answer as iniFileLookupAs() does under the profile the File was
+// read or parsed with (its flags(); iniFileLookup() under plain): the last
+// property of that name in any section of that name; set() changes that
+// property, and remove() leaves nothing of the name (iniPropertyUpdateAs(),
+// iniPropertyEraseAs(), iniSectionEraseAs()). A File that holds many
+// properties when it is read or parsed keeps an index (iniIndexCreateAs())
+// and looks up through it; any
 // change made through the File drops the index, the non-const handle() drops
 // it too (the caller may change the records through it), and reindex() makes
 // it again. A look-up allocates nothing and changes nothing, so threads may
@@ -397,18 +399,22 @@ class File {
   // An empty File, which holds no handle: its look-ups find nothing and its
   // edits and save() refuse with errno EINVAL.
   File() noexcept = default;
-  // Takes over a handle, such as iniFileCreate() gives; NULL gives an empty
-  // File.
-  explicit File(iniFile *ini) noexcept : ini_(ini) {}
+  // Takes over a handle, such as iniFileCreate() gives, read with these
+  // flags (their profile is the one its names are looked up by); NULL gives
+  // an empty File.
+  explicit File(iniFile *ini, int flags = 0) noexcept : ini_(ini), flags_(flags) {}
   File(const File &) = delete;
   File &operator=(const File &) = delete;
   File(File &&other) noexcept
-      : ini_(std::exchange(other.ini_, nullptr)), index_(std::exchange(other.index_, nullptr)) {}
+      : ini_(std::exchange(other.ini_, nullptr)),
+        index_(std::exchange(other.index_, nullptr)),
+        flags_(std::exchange(other.flags_, 0)) {}
   File &operator=(File &&other) noexcept {
     if (this != &other) {
       reset();
       ini_ = std::exchange(other.ini_, nullptr);
       index_ = std::exchange(other.index_, nullptr);
+      flags_ = std::exchange(other.flags_, 0);
     }
     return *this;
   }
@@ -430,6 +436,9 @@ class File {
     return ini_;
   }
   bool indexed() const noexcept { return index_ != nullptr; }
+  // The flags the File was read or parsed with; its INI_DIALECT_ bits name
+  // the profile by which look-ups and edits compare names.
+  int flags() const noexcept { return flags_; }
 
   // The value of the last property of that name in any section of that name;
   // nullopt when there is none or the File is empty. The view lies in the
@@ -479,14 +488,17 @@ class File {
     return get<T>(section, name).value_or(fallback);
   }
 
-  // The property itself, as iniFileLookup() gives it, through the index when
-  // one is kept.
+  // The property itself, as iniFileLookupAs() gives it under the File's
+  // flags, through the index when one is kept.
   [[nodiscard]] const iniProperty *lookup(Text section,
                                           Text name) const &noexcept INISTORE_LIFETIMEBOUND {
     if (index_ != nullptr) {
       return iniIndexFind(index_, section.c_str(), name.c_str());
     }
-    return iniFileLookup(ini_, section.c_str(), name.c_str());
+    if ((flags_ & INI_DIALECT_MASK) == INI_DIALECT_PLAIN) {
+      return iniFileLookup(ini_, section.c_str(), name.c_str());
+    }
+    return iniFileLookupAs(ini_, flags_, section.c_str(), name.c_str());
   }
   const iniProperty *lookup(Text section, Text name) const && = delete;
 
@@ -540,27 +552,27 @@ class File {
   Iterator<iniSection, Section> begin() const && = delete;
   Iterator<iniSection, Section> end() const && = delete;
 
-  // iniPropertyUpdate(): the property get() gives gets the value, or one is
+  // iniPropertyUpdateAs(): the property get() gives gets the value, or one is
   // added to the last section of that name, or a section of that name is
   // added first; get() then gives the value. False with errno set when the
   // C routine refuses (EINVAL for an empty File).
   [[nodiscard]] bool set(Text section, Text name, Text value) noexcept {
     dropIndex();
-    return iniPropertyUpdate(ini_, section.c_str(), name.c_str(), value.c_str()) == 1;
+    return iniPropertyUpdateAs(ini_, flags_, section.c_str(), name.c_str(), value.c_str()) == 1;
   }
 
-  // iniPropertyErase(): removes every property of that name in every
+  // iniPropertyEraseAs(): removes every property of that name in every
   // section of that name; false (errno ENOENT) when there is none.
   [[nodiscard]] bool remove(Text section, Text name) noexcept {
     dropIndex();
-    return iniPropertyErase(ini_, section.c_str(), name.c_str()) == 1;
+    return iniPropertyEraseAs(ini_, flags_, section.c_str(), name.c_str()) == 1;
   }
 
-  // iniSectionErase(): removes every section of that name with its
+  // iniSectionEraseAs(): removes every section of that name with its
   // properties; false (errno ENOENT) when there is none.
   [[nodiscard]] bool remove(Text section) noexcept {
     dropIndex();
-    return iniSectionErase(ini_, section.c_str()) == 1;
+    return iniSectionEraseAs(ini_, flags_, section.c_str()) == 1;
   }
 
   // iniFileWrite(): false with errno set when the file was not saved.
@@ -573,14 +585,14 @@ class File {
   }
 
   // Makes the index anew; false with errno set (and no index) when
-  // iniIndexCreate() refuses.
+  // iniIndexCreateAs() refuses.
   [[nodiscard]] bool reindex() noexcept {
     dropIndex();
     if (ini_ == nullptr) {
       errno = EINVAL;
       return false;
     }
-    index_ = iniIndexCreate(ini_);
+    index_ = iniIndexCreateAs(ini_, flags_);
     return index_ != nullptr;
   }
 
@@ -625,13 +637,14 @@ class File {
     }
     if (properties >= kIndexFrom) {
       const int saved = errno;
-      index_ = iniIndexCreate(ini_);
+      index_ = iniIndexCreateAs(ini_, flags_);
       errno = saved;
     }
   }
 
   iniFile *ini_ = nullptr;
   iniIndex *index_ = nullptr;
+  int flags_ = 0;
 };
 
 struct [[nodiscard]] Read {
@@ -647,10 +660,10 @@ struct [[nodiscard]] Read {
 
  private:
   friend class File;
-  static Read of(iniFile *ini, const iniReadReport &report) noexcept {
+  static Read of(iniFile *ini, int flags, const iniReadReport &report) noexcept {
     Read outcome;
     outcome.error = ini != nullptr ? 0 : errno;
-    outcome.file = File(ini);
+    outcome.file = File(ini, flags);
     outcome.fault = report.fault;
     outcome.line = report.line;
     outcome.cutTexts = report.cutTexts;
@@ -665,13 +678,13 @@ struct [[nodiscard]] Read {
 inline Read File::parse(std::string_view text, int flags) noexcept {
   iniReadReport report{};
   iniFile *ini = iniFileParse(text.data(), text.size(), flags, &report);
-  return Read::of(ini, report);
+  return Read::of(ini, flags, report);
 }
 
 inline Read File::read(Text path, int flags) noexcept {
   iniReadReport report{};
   iniFile *ini = iniFileRead(path.c_str(), flags, &report);
-  return Read::of(ini, report);
+  return Read::of(ini, flags, report);
 }
 
 struct DocumentRead;

@@ -15,6 +15,7 @@
 // with those flags uses.
 
 #include <cstddef>
+#include <cstdint>
 
 #include "inistore.h"
 
@@ -76,6 +77,11 @@ enum class NameCase {
   asciiDashIsLow,  // as ascii, and `-` matches `_` (MySQL option names)
   gitSection,      // as ascii up to the first `"`, byte for byte from there: git's
                    // `[remote "Origin"]` folds the section, keeps the subsection
+  asciiNoSpace,    // as ascii, white space anywhere in a name left out (Samba's
+                   // parameters: `read only` is `readonly` and `Read Only`)
+  asciiSpaceRuns,  // as ascii, each run of white space compared as its first
+                   // byte (Samba's sections: `[My  Share]` is `[my share]`,
+                   // neither `[MyShare]` nor `[My<TAB>Share]`)
 };
 
 // Which quotes of a value count, and which are removed when it is decoded.
@@ -427,11 +433,14 @@ constexpr Dialect php = [] {
 // smb.conf as testparm reads it (smb.conf(5)): `;` and `#` comment lines, no
 // inline comments, quotes or escapes; a trailing `\` continues the line with
 // the next, whatever it holds, the parts running on; each run of white space
-// reads as its first byte; names and sections fold case, and a section given
-// again starts anew, but for [global].
+// reads as its first byte; names fold case and leave out white space, section
+// names fold case and take a run of white space as its first byte; a section
+// given again starts anew, but for [global].
 constexpr Dialect samba = [] {
   Dialect row = plain;
   row.label = "samba";
+  row.nameCase = NameCase::asciiNoSpace;
+  row.sectionCase = NameCase::asciiSpaceRuns;
   row.sectionRestarts = true;
   row.sectionMerged = "global";
   row.continuation = Continuation::backslash;
@@ -581,11 +590,95 @@ constexpr unsigned char foldName(NameCase rule, char c) {
              : byte;
 }
 
+// Whether a NameCase compares some bytes of a name as none (white space, by
+// asciiNoSpace and asciiSpaceRuns): two names of the same name may then differ
+// in length, and are compared by nameBytes() rather than byte for byte.
+constexpr bool dropsBytes(NameCase rule) {
+  return rule == NameCase::asciiNoSpace || rule == NameCase::asciiSpaceRuns;
+}
+
+// The bytes of a name as a NameCase compares them, one at a time: folded,
+// white space left out or runs of it taken as their first byte, and git's
+// subsection kept from its `"` on. Two names are the same name under the rule
+// exactly when they give the same bytes.
+struct NameBytes {
+  NameCase rule;
+  const char *at;
+  const char *end;
+
+  // The next byte, or -1 after the last.
+  constexpr int next() {
+    while (at != end) {
+      const char c = *at++;
+      if (dropsBytes(rule) && kAsciiSpace.has(c)) {
+        if (rule == NameCase::asciiNoSpace) {
+          continue;
+        }
+        while (at != end && kAsciiSpace.has(*at)) {
+          ++at;
+        }
+        return static_cast<unsigned char>(c);
+      }
+      const unsigned char byte = foldName(rule, c);
+      if (rule == NameCase::gitSection && c == '"') {
+        rule = NameCase::sensitive;
+      }
+      return byte;
+    }
+    return -1;
+  }
+};
+
+constexpr NameBytes nameBytes(NameCase rule, const char *name, std::size_t length) {
+  return {rule, name, name + length};
+}
+
+// The order of two names under a NameCase by nameBytes(): 0 exactly for the
+// same name, else -1 or 1, the shorter of two that agree as far as it goes
+// first.
+constexpr int orderOfNames(NameCase rule, const char *a, std::size_t aLength, const char *b,
+                           std::size_t bLength) {
+  NameBytes x = nameBytes(rule, a, aLength);
+  NameBytes y = nameBytes(rule, b, bLength);
+  for (;;) {
+    const int p = x.next();
+    const int q = y.next();
+    if (p != q) {
+      return p < q ? -1 : 1;
+    }
+    if (p < 0) {
+      return 0;
+    }
+  }
+}
+
+// Feeds the bytes nameBytes() gives for a name to `word` as SipHash takes a
+// message: whole words of eight, the first byte the lowest, then the bytes
+// left over with their count in the top byte. The same names feed the same
+// words.
+template <class Word>
+constexpr void feedNameBytes(NameCase rule, const char *name, std::size_t length, Word &&word) {
+  NameBytes bytes = nameBytes(rule, name, length);
+  std::uint64_t pending = 0;
+  std::size_t count = 0;
+  for (int byte = bytes.next(); byte >= 0; byte = bytes.next(), ++count) {
+    pending |= std::uint64_t{static_cast<unsigned char>(byte)} << (8U * (count % 8));
+    if (count % 8 == 7) {
+      word(pending);
+      pending = 0;
+    }
+  }
+  word(pending | (std::uint64_t{count} << 56U));
+}
+
 // Whether two names of these lengths are the same name under a NameCase:
 // sameName(dialect.nameCase, ...) for names, sameName(dialect.sectionCase,
 // ...) for section names.
 constexpr bool sameName(NameCase rule, const char *a, std::size_t aLength, const char *b,
                         std::size_t bLength) {
+  if (dropsBytes(rule)) {
+    return orderOfNames(rule, a, aLength, b, bLength) == 0;
+  }
   if (aLength != bLength) {
     return false;
   }

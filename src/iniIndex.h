@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "iniName.h"
+#include "iniRuleName.h"
 #include "iniSip.h"
 #include "iniTaken.h"
 #include "inistore.h"
@@ -47,12 +48,20 @@ struct iniIndexEntry {
 // Slots hold 0 when empty, else the upper half of the name's hash above the
 // entry's number plus one. The table is a power of two at most half full, so
 // a probe from any slot meets an empty one.
+//
+// An index made under a profile (iniIndexCreateAs(), byRule) compares names
+// by its row's rules and hashes the bytes they compare (feedNameBytes()); its
+// entries whose property is NULL stand for the last section of a name whose
+// sections restart, so that the earlier ones are passed over.
 struct iniIndex {
   std::uint64_t k0, k1;
   std::size_t mask;
   std::size_t entries;
   std::uint64_t *slots;
   inistore::detail::iniIndexEntry *entry;
+  bool byRule;
+  inistore::detail::NameCase sectionCase;
+  inistore::detail::NameCase nameCase;
 };
 
 namespace inistore {
@@ -106,6 +115,29 @@ inline void iniRequestAhead(const iniProperty *property, const iniProperty *foll
       at + kAhead * (at - reinterpret_cast<std::uintptr_t>(property))));
 }
 
+// The key of one index, its own (sipKeyFor()).
+inline void iniIndexSeed(iniIndex *index) {
+  const SipKey key = sipKeyFor(index);
+  index->k0 = key.k0;
+  index->k1 = key.k1;
+}
+
+// The properties that the counts promise, over the sections the index walks, or SIZE_MAX when a
+// count is below 0 or they add up to more than an entry's number can hold.
+inline std::size_t iniIndexCounted(const iniFile *ini) {
+  std::size_t total = 0;
+  for (const iniSection *section = ini->lastSection; section != nullptr; section = section->prev) {
+    if (section->propertyCount < 0) {
+      return SIZE_MAX;
+    }
+    total += static_cast<std::size_t>(section->propertyCount);
+    if (total >= 0x7FFFFFFFU) {
+      return SIZE_MAX;
+    }
+  }
+  return total;
+}
+
 // The slots for a number of names: a power of two, at least twice as many.
 inline std::size_t iniIndexSlotsFor(std::size_t names) {
   std::size_t slots = 2;
@@ -120,6 +152,9 @@ inline std::size_t iniIndexSlotsFor(std::size_t names) {
 inline void iniIndexLayOut(iniIndex *index, std::size_t slots) {
   index->mask = slots - 1;
   index->entries = 0;
+  index->byRule = false;
+  index->sectionCase = NameCase::ascii;
+  index->nameCase = NameCase::ascii;
   index->slots = reinterpret_cast<std::uint64_t *>(index + 1);
   index->entry = reinterpret_cast<iniIndexEntry *>(index->slots + slots);
   std::memset(index->slots, 0, slots * sizeof(std::uint64_t));
@@ -158,6 +193,44 @@ inline bool iniIndexEnterAll(iniIndex *index, const iniFile *ini, std::size_t co
         ++index->entries;
         return true;
       });
+}
+
+// Under a profile (byRule): a key's bytes fed to the hash as the rule
+// compares them (nameBytes()), eight at a time where the key holds them
+// folded: whole words and a last word with the count in its top byte, as
+// feedNameBytes() feeds them, so that both give one hash for one name.
+inline void iniRuleFeed(iniSip &s, const iniRuleKey &key) {
+  if (key.hashWords) {
+    iniSipKey(s, key.key);
+  } else {
+    feedNameBytes(key.rule, key.text.start, key.text.length,
+                  [&s](std::uint64_t word) { iniSipWord(s, word); });
+  }
+}
+
+// Under a profile: the slot of the entry for that section and name (name
+// NULL: the entry of the section itself, for a section that restarts), or
+// the empty slot where it would go.
+inline std::size_t iniRuleSlot(const iniIndex *index, std::uint64_t hash, const iniRuleKey &section,
+                               const iniRuleKey *name) {
+  std::size_t at = static_cast<std::size_t>(hash) & index->mask;
+  for (;; at = (at + 1) & index->mask) {
+    const std::uint64_t slot = index->slots[at];
+    if (slot == 0) {
+      return at;
+    }
+    if ((slot & 0xFFFFFFFF00000000ULL) != iniSlotTag(hash)) {
+      continue;
+    }
+    const iniIndexEntry &entry = index->entry[(slot & 0xFFFFFFFFU) - 1];
+    if ((entry.property == nullptr) != (name == nullptr)) {
+      continue;
+    }
+    if ((name == nullptr || iniRuleMatchesLikely(entry.property->name, *name)) &&
+        iniRuleMatchesLikely(entry.section->name, section)) {
+      return at;
+    }
+  }
 }
 
 }  // namespace detail

@@ -5,44 +5,13 @@
 #include "iniIndex.h"
 #include "inistore.h"
 
-namespace inistore {
-namespace detail {
-namespace {
-
-// The key of one index, its own (sipKeyFor()).
-void seedOf(iniIndex *index) {
-  const SipKey key = sipKeyFor(index);
-  index->k0 = key.k0;
-  index->k1 = key.k1;
-}
-
-// The properties that the counts promise, over the sections the index walks, or SIZE_MAX when a
-// count is below 0 or they add up to more than an entry's number can hold.
-std::size_t countedProperties(const iniFile *ini) {
-  std::size_t total = 0;
-  for (const iniSection *section = ini->lastSection; section != nullptr; section = section->prev) {
-    if (section->propertyCount < 0) {
-      return SIZE_MAX;
-    }
-    total += static_cast<std::size_t>(section->propertyCount);
-    if (total >= 0x7FFFFFFFU) {
-      return SIZE_MAX;
-    }
-  }
-  return total;
-}
-
-}  // namespace
-}  // namespace detail
-}  // namespace inistore
-
 extern "C" iniIndex *iniIndexCreate(const iniFile *ini) {
   using namespace inistore::detail;
   if (ini == nullptr) {
     errno = EINVAL;
     return nullptr;
   }
-  const std::size_t counted = countedProperties(ini);
+  const std::size_t counted = iniIndexCounted(ini);
   if (counted == SIZE_MAX) {
     errno = EINVAL;
     return nullptr;
@@ -55,7 +24,7 @@ extern "C" iniIndex *iniIndexCreate(const iniFile *ini) {
     errno = ENOMEM;
     return nullptr;
   }
-  seedOf(index);
+  iniIndexSeed(index);
   iniIndexLayOut(index, slots);
   if (!iniIndexEnterAll(index, ini, counted)) {
     std::free(index);

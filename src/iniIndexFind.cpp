@@ -7,6 +7,17 @@ extern "C" const iniProperty *iniIndexFind(const iniIndex *index, const char *se
   if (index == nullptr || section == nullptr || name == nullptr) {
     return nullptr;
   }
+  if (index->byRule) {
+    iniRuleKey sectionKey;
+    iniRuleKey nameKey;
+    iniRuleKeyOf(sectionKey, index->sectionCase, section);
+    iniRuleKeyOf(nameKey, index->nameCase, name);
+    iniSip s = iniSipStart(index->k0, index->k1);
+    iniRuleFeed(s, sectionKey);
+    iniRuleFeed(s, nameKey);
+    const std::uint64_t slot = index->slots[iniRuleSlot(index, iniSipEnd(s), sectionKey, &nameKey)];
+    return slot == 0 ? nullptr : index->entry[(slot & 0xFFFFFFFFU) - 1].property;
+  }
   iniNameKey sectionKey;
   iniNameKey nameKey;
   iniNameKeyOf(sectionKey, iniTextSliceOf(section));

@@ -86,6 +86,10 @@ inline std::uint64_t keyHash(SipKey sip, const Dialect &dialect, const char *sec
                              std::size_t sectionLength, const char *name, std::size_t nameLength) {
   iniSip s = iniSipStart(sip.k0, sip.k1);
   const auto feed = [&s](NameCase rule, const char *bytes, std::size_t length) {
+    if (dropsBytes(rule)) {
+      feedNameBytes(rule, bytes, length, [&s](std::uint64_t word) { iniSipWord(s, word); });
+      return;
+    }
     std::uint64_t word = 0;
     for (std::size_t i = 0; i < length; ++i) {
       word |= std::uint64_t{foldName(rule, bytes[i])} << (8U * (i % 8));

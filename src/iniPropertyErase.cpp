@@ -1,6 +1,6 @@
 #include <cerrno>
-#include <cstdlib>
 
+#include "iniErase.h"
 #include "iniName.h"
 #include "inistore.h"
 
@@ -14,35 +14,9 @@ extern "C" int iniPropertyErase(iniFile *ini, const char *section, const char *n
   iniNameKey nameKey;
   iniNameKeyOf(sectionKey, iniTextSliceOf(section));
   iniNameKeyOf(nameKey, iniTextSliceOf(name));
-  bool erased = false;
-  for (iniSection *s = ini->firstSection; s != nullptr; s = s->next) {
-    if (!iniNameMatches(s->name, sectionKey)) {
-      continue;
-    }
-    iniProperty *property = s->firstProperty;
-    while (property != nullptr) {
-      iniProperty *const next = property->next;
-      if (iniNameMatches(property->name, nameKey)) {
-        if (property->prev != nullptr) {
-          property->prev->next = next;
-        } else {
-          s->firstProperty = next;
-        }
-        if (next != nullptr) {
-          next->prev = property->prev;
-        } else {
-          s->lastProperty = property->prev;
-        }
-        --s->propertyCount;
-        if (ini->currentProperty == property) {
-          ini->currentProperty = nullptr;
-        }
-        std::free(property);
-        erased = true;
-      }
-      property = next;
-    }
-  }
+  const bool erased = iniEraseProperties(
+      ini, [&](const char *stored) { return iniNameMatches(stored, sectionKey); },
+      [&](const char *stored) { return iniNameMatches(stored, nameKey); });
   if (!erased) {
     errno = ENOENT;
     return 0;

@@ -1,6 +1,6 @@
 #include <cerrno>
-#include <cstdlib>
 
+#include "iniErase.h"
 #include "iniName.h"
 #include "inistore.h"
 
@@ -12,38 +12,8 @@ extern "C" int iniSectionErase(iniFile *ini, const char *name) {
   }
   iniNameKey key;
   iniNameKeyOf(key, iniTextSliceOf(name));
-  bool erased = false;
-  iniSection *section = ini->firstSection;
-  while (section != nullptr) {
-    iniSection *const next = section->next;
-    if (iniNameMatches(section->name, key)) {
-      if (section->prev != nullptr) {
-        section->prev->next = next;
-      } else {
-        ini->firstSection = next;
-      }
-      if (next != nullptr) {
-        next->prev = section->prev;
-      } else {
-        ini->lastSection = section->prev;
-      }
-      --ini->sectionCount;
-      if (ini->currentSection == section) {
-        ini->currentSection = nullptr;
-      }
-      for (iniProperty *property = section->firstProperty; property != nullptr;) {
-        iniProperty *const following = property->next;
-        if (ini->currentProperty == property) {
-          ini->currentProperty = nullptr;
-        }
-        std::free(property);
-        property = following;
-      }
-      std::free(section);
-      erased = true;
-    }
-    section = next;
-  }
+  const bool erased =
+      iniEraseSections(ini, [&](const char *stored) { return iniNameMatches(stored, key); });
   if (!erased) {
     errno = ENOENT;
     return 0;

@@ -103,6 +103,10 @@ inline SipKey sipKeyFor(const void *table) {
 // left over with the length in the top byte, as SipHash takes a message.
 inline std::uint64_t sipNameHash(SipKey key, NameCase rule, const char *name, std::size_t length) {
   iniSip s = iniSipStart(key.k0, key.k1);
+  if (dropsBytes(rule)) {
+    feedNameBytes(rule, name, length, [&s](std::uint64_t word) { iniSipWord(s, word); });
+    return iniSipEnd(s);
+  }
   std::uint64_t word = 0;
   std::size_t i = 0;
   for (; i < length; ++i) {

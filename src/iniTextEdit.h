@@ -41,8 +41,15 @@ inline EditText editTextOf(const Dialect &dialect, const char *text, std::size_t
 
 // Whether a part of a line is the name asked for, under the dialect's rule
 // for that kind of name. Names of one file often differ only at their end
-// (key1, key2): that byte is compared first.
+// (key1, key2): that byte is compared first, where the rule compares byte for
+// byte; where the rule leaves white space out, the last bytes still compare
+// first, both parts being trimmed of it.
 inline bool sameText(NameCase rule, const char *part, std::size_t length, EditText asked) {
+  if (dropsBytes(rule)) {
+    return (length == 0 || asked.length == 0 ||
+            foldName(rule, part[length - 1]) == foldName(rule, asked.start[asked.length - 1])) &&
+           sameName(rule, part, length, asked.start, asked.length);
+  }
   return length == asked.length &&
          (length == 0 ||
           foldName(rule, part[length - 1]) == foldName(rule, asked.start[length - 1])) &&

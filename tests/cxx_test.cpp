@@ -194,6 +194,34 @@ TEST(Cxx, EditsActOnThePropertyGetReads) {
   EXPECT_EQ(errno, ENOENT);
 }
 
+// A File keeps the flags it was read with, through a move too, and its
+// look-ups and edits compare names by their profile: git's subsections keep
+// their case, through the index of a large file as through the walk.
+TEST(Cxx, EditsCompareNamesByTheFilesProfile) {
+  const int git = iniDialectFind("git");
+  std::string text = "[remote \"Origin\"]\n\turl = a\n[remote \"origin\"]\n\turl = b\n";
+  for (int i = 0; i < 70; ++i) {
+    text += "[core]\n\tk" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+  }
+  inistore::Read read = inistore::File::parse(text, git);
+  ASSERT_TRUE(read);
+  inistore::File file = std::move(read.file);
+  EXPECT_EQ(file.flags(), git);
+  EXPECT_TRUE(file.indexed());
+  EXPECT_EQ(file.get("REMOTE \"Origin\"", "URL").value_or("?"), "a");
+  EXPECT_FALSE(file.get("remote \"ORIGIN\"", "url").has_value());
+  ASSERT_TRUE(file.set("remote \"origin\"", "url", "c"));
+  EXPECT_EQ(file.get("remote \"Origin\"", "url").value_or("?"), "a");
+  EXPECT_EQ(file.get("remote \"origin\"", "url").value_or("?"), "c");
+  ASSERT_TRUE(file.remove("remote \"Origin\"", "url"));
+  EXPECT_FALSE(file.has("remote \"Origin\"", "url"));
+  ASSERT_TRUE(file.remove("Remote \"origin\""));
+  EXPECT_FALSE(file.has("remote \"origin\"", "url"));
+  ASSERT_TRUE(file.reindex());
+  EXPECT_EQ(file.get("CORE", "K69").value_or("?"), "69");
+  EXPECT_EQ(inistore::File(iniFileCreate()).flags(), 0);
+}
+
 // The listings give each name once, as first spelt; iteration gives every
 // record and tells comments from properties.
 TEST(Cxx, ListingsAndKinds) {

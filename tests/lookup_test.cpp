@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -262,6 +263,294 @@ TEST(AllocationFailureSweep, IndexCreate) {
   EXPECT_EQ(alloc_hook::live(), 0);
   alloc_hook::reset();
   iniFileRelease(ini);
+}
+
+// Under a profile: the text layer (iniTextLookup(), iniTextSet(),
+// iniTextRemove()), the store's walk, its index and the C++ File read with
+// the profile all take the same occurrence, by the names the profile's owner
+// takes for one.
+struct ProfileLookupCase {
+  const char *label;
+  const char *profile;
+  std::string text;
+  std::string section;
+  std::string name;
+  std::optional<std::string> value;  // nullopt: the owner reads none
+};
+
+std::ostream &operator<<(std::ostream &out, const ProfileLookupCase &c) { return out << c.label; }
+
+const ProfileLookupCase kProfileLookups[] = {
+    {"PlainFoldsBoth", "plain", "[Server]\nPort=1\n", "server", "PORT", "1"},
+    {"GitFoldsSectionAndName", "git", "[Core]\nEditor = vi\n", "core", "EDITOR", "vi"},
+    {"GitSubsectionKeepsCase", "git",
+     "[remote \"Origin\"]\nurl = a\n[remote \"origin\"]\nurl = b\n", "REMOTE \"Origin\"", "URL",
+     "a"},
+    {"GitOtherSubsection", "git", "[remote \"Origin\"]\nurl = a\n[remote \"origin\"]\nurl = b\n",
+     "remote \"origin\"", "url", "b"},
+    {"GitSubsectionAbsentInOtherCase", "git", "[remote \"Origin\"]\nurl = a\n", "remote \"ORIGIN\"",
+     "url", std::nullopt},
+    {"PythonFoldsNames", "python", "[Flake8]\nMax-Line = 79\n", "Flake8", "max-line", "79"},
+    {"PythonSectionKeepsCase", "python", "[Flake8]\nmax = 79\n", "flake8", "max", std::nullopt},
+    {"SystemdSectionKeepsCase", "systemd", "[Service]\nType=simple\n", "service", "Type",
+     std::nullopt},
+    {"SystemdNameKeepsCase", "systemd", "[Service]\nType=simple\n", "Service", "type",
+     std::nullopt},
+    {"SystemdExact", "systemd", "[Service]\nType=simple\n", "Service", "Type", "simple"},
+    {"DesktopNamesOfBothCases", "desktop", "[Desktop Entry]\nName=A\nname=b\n", "Desktop Entry",
+     "Name", "A"},
+    {"DesktopLocaleKeepsCase", "desktop", "[Desktop Entry]\nName[de]=A\n", "Desktop Entry",
+     "name[de]", std::nullopt},
+    {"MysqlDashIsUnderscore", "mysql", "[Mysqld]\nkey-buffer = 8M\n", "mysqld", "KEY_BUFFER", "8M"},
+    {"MysqlLastSpelling", "mysql", "[client]\nkey_buffer = 1\nKEY-BUFFER = 2\n", "client",
+     "key-buffer", "2"},
+    {"PhpKeepsCase", "php", "[PHP]\nmemory_limit = 1\n", "php", "memory_limit", std::nullopt},
+    {"PhpSectionStartsAnew", "php", "[a]\nx = 1\n[b]\ny = 2\n[a]\nz = 3\n", "a", "x", std::nullopt},
+    {"PhpLastSectionOfTheName", "php", "[a]\nx = 1\n[b]\ny = 2\n[a]\nz = 3\n", "a", "z", "3"},
+    {"OpensslKeepsCase", "openssl", "[ca]\nDir = 1\ndir = 2\n", "ca", "Dir", "1"},
+    {"SambaNameWithoutSpace", "samba", "[s]\nread only = no\n", "s", "readonly", "no"},
+    {"SambaNameOtherSpacing", "samba", "[s]\nreadonly = no\n", "s", "Read  Only", "no"},
+    {"SambaNameWithTabs", "samba", "[s]\nread\t\tonly = no\n", "S", "READ ONLY", "no"},
+    {"SambaLastSpellingWins", "samba", "[s]\nread only = no\nReadOnly = yes\n", "s", "read only",
+     "yes"},
+    {"SambaParametricName", "samba", "[s]\nX : One = 1\n", "s", "x:one", "1"},
+    {"SambaSectionFoldsCase", "samba", "[My Share]\npath = /a\n", "my share", "path", "/a"},
+    {"SambaSectionRunOfSpaces", "samba", "[My  Share]\npath = /a\n", "my share", "path", "/a"},
+    {"SambaSectionSpaceIsNoTab", "samba", "[My\tShare]\npath = /a\n", "my share", "path",
+     std::nullopt},
+    {"SambaSectionKeepsItsSpace", "samba", "[My Share]\npath = /a\n", "myshare", "path",
+     std::nullopt},
+    {"SambaGlobalDoesNotStartAnew", "samba", "[global]\nx:a = 1\n[s]\nx:b = 2\n[Global]\nx:c = 3\n",
+     "GLOBAL", "x : a", "1"},
+    {"SambaShareStartsAnew", "samba", "[share]\nx:a = 1\n[Share]\nx:b = 2\n", "share", "x:a",
+     std::nullopt},
+};
+
+// The value the text layer gives: the decoded parts of the occurrence taken.
+std::optional<std::string> textValue(const std::string &text, int flags, const std::string &section,
+                                     const std::string &name) {
+  std::pair<std::string, int> found{"", flags};
+  const auto join = [](const iniLine *line, void *context) {
+    auto *into = static_cast<std::pair<std::string, int> *>(context);
+    const std::size_t length = iniLineDecode(line, into->second, nullptr, 0);
+    std::string part(length, '\0');
+    iniLineDecode(line, into->second, &part[0], length);
+    into->first += part;
+    return 1;
+  };
+  errno = 0;
+  if (iniTextLookup(text.data(), text.size(), flags, section.c_str(), name.c_str(), join, &found,
+                    nullptr) != 1) {
+    EXPECT_EQ(errno, ENOENT);
+    return std::nullopt;
+  }
+  return found.first;
+}
+
+// Every record of a handle, as section|name|value lines in order.
+std::string records(const iniFile *ini) {
+  std::string all;
+  for (const iniSection *s = ini->firstSection; s != nullptr; s = s->next) {
+    for (const iniProperty *p = s->firstProperty; p != nullptr; p = p->next) {
+      all += std::string(s->name) + "|" + p->name + "|" + p->value + "\n";
+    }
+  }
+  return all;
+}
+
+class ProfileLookup : public ::testing::TestWithParam<ProfileLookupCase> {};
+
+TEST_P(ProfileLookup, TextStoreIndexAndFileTakeOneOccurrence) {
+  const ProfileLookupCase &c = GetParam();
+  const int flags = iniDialectFind(c.profile);
+  ASSERT_GE(flags, 0);
+  const std::optional<std::string> text = textValue(c.text, flags, c.section, c.name);
+  EXPECT_EQ(text, c.value) << "the text layer";
+
+  iniFile *ini = iniFileParse(c.text.data(), c.text.size(), flags, nullptr);
+  ASSERT_NE(ini, nullptr);
+  const iniProperty *walked = iniFileLookupAs(ini, flags, c.section.c_str(), c.name.c_str());
+  ASSERT_EQ(walked != nullptr, c.value.has_value()) << "the store";
+  if (walked != nullptr) {
+    EXPECT_EQ(walked->value, *c.value);
+  }
+  iniIndex *index = iniIndexCreateAs(ini, flags);
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(iniIndexFind(index, c.section.c_str(), c.name.c_str()), walked) << "the index";
+  iniIndexRelease(index);
+  iniFileRelease(ini);
+
+  inistore::Read read = inistore::File::parse(c.text, flags);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read.file.flags(), flags);
+  for (const bool indexed : {false, true}) {
+    if (indexed) {
+      ASSERT_TRUE(read.file.reindex());
+    }
+    const std::optional<std::string_view> got = read.file.get(c.section, c.name);
+    EXPECT_EQ(got.has_value(), c.value.has_value()) << (indexed ? "File's index" : "File");
+    if (got && c.value) {
+      EXPECT_EQ(*got, *c.value);
+    }
+  }
+}
+
+// A set and a removal through the store change what the text layer's change
+// does to the text: the handle read from the edited text holds the records
+// the edited handle holds.
+TEST_P(ProfileLookup, StoreEditsAgreeWithTextEdits) {
+  const ProfileLookupCase &c = GetParam();
+  const int flags = iniDialectFind(c.profile);
+  ASSERT_GE(flags, 0);
+  for (const bool remove : {false, true}) {
+    std::size_t length = 0;
+    char *edited = remove ? iniTextRemove(c.text.data(), c.text.size(), flags, c.section.c_str(),
+                                          c.name.c_str(), &length, nullptr)
+                          : iniTextSet(c.text.data(), c.text.size(), flags, c.section.c_str(),
+                                       c.name.c_str(), "new", &length, nullptr);
+    iniFile *ini = iniFileParse(c.text.data(), c.text.size(), flags, nullptr);
+    ASSERT_NE(ini, nullptr);
+    const std::string held = records(ini);
+    const int done =
+        remove ? iniPropertyEraseAs(ini, flags, c.section.c_str(), c.name.c_str())
+               : iniPropertyUpdateAs(ini, flags, c.section.c_str(), c.name.c_str(), "new");
+    const iniProperty *after = iniFileLookupAs(ini, flags, c.section.c_str(), c.name.c_str());
+    if (remove) {
+      // The earlier sections of a name that starts anew lose the name too.
+      EXPECT_EQ(done == 1, records(ini) != held);
+      if (c.value.has_value()) {
+        EXPECT_EQ(done, 1);
+      }
+      EXPECT_EQ(after, nullptr);
+    } else {
+      EXPECT_EQ(done, 1);
+      ASSERT_NE(after, nullptr);
+      EXPECT_STREQ(after->value, "new");
+    }
+    if (edited != nullptr) {
+      const std::string text(edited, length);
+      std::free(edited);
+      EXPECT_EQ(textValue(text, flags, c.section, c.name),
+                remove ? std::nullopt : std::optional<std::string>("new"))
+          << text;
+      iniFile *reread = iniFileParse(text.data(), text.size(), flags, nullptr);
+      ASSERT_NE(reread, nullptr) << text;
+      if (remove || c.value.has_value()) {
+        EXPECT_EQ(records(reread), records(ini)) << text;
+      }
+      iniFileRelease(reread);
+    } else {
+      EXPECT_TRUE(remove && !c.value.has_value()) << "the text edit was refused";
+    }
+    iniFileRelease(ini);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ProfileLookup, ::testing::ValuesIn(kProfileLookups),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+// A section erased under a profile is each section of the name as the
+// profile compares section names, and no other.
+TEST(ProfileLookup, SectionEraseTakesTheSectionsOfTheName) {
+  const std::string text =
+      "[remote \"Origin\"]\nurl = a\n[Remote \"origin\"]\nurl = b\n"
+      "[REMOTE \"Origin\"]\nfetch = c\n";
+  const int git = iniDialectFind("git");
+  iniFile *ini = iniFileParse(text.data(), text.size(), git, nullptr);
+  ASSERT_NE(ini, nullptr);
+  EXPECT_EQ(iniSectionEraseAs(ini, git, "remote \"Origin\""), 1);
+  EXPECT_EQ(records(ini), "Remote \"origin\"|url|b\n");
+  errno = 0;
+  EXPECT_EQ(iniSectionEraseAs(ini, git, "remote \"ORIGIN\""), 0);
+  EXPECT_EQ(errno, ENOENT);
+  iniFileRelease(ini);
+
+  const std::string shares = "[My Share]\npath = /a\n[my  share]\nx = 1\n[MyShare]\npath = /b\n";
+  const int samba = iniDialectFind("samba");
+  ini = iniFileParse(shares.data(), shares.size(), samba, nullptr);
+  ASSERT_NE(ini, nullptr);
+  EXPECT_EQ(iniSectionEraseAs(ini, samba, "MY SHARE"), 1);
+  EXPECT_EQ(records(ini), "MyShare|path|/b\n");
+  iniFileRelease(ini);
+}
+
+// Flags that are not a reader's, or name no profile, are refused and change
+// nothing; NULL arguments as the routines without flags refuse them.
+TEST(ProfileLookup, RefusalsChangeNothing) {
+  const std::string text = "[s]\na = 1\n";
+  iniFile *ini = iniFileParse(text.data(), text.size(), 0, nullptr);
+  ASSERT_NE(ini, nullptr);
+  const FileImage before(ini);
+  for (const int flags : {0x0800, 0xF000, 0x10000}) {
+    errno = 0;
+    EXPECT_EQ(iniFileLookupAs(ini, flags, "s", "a"), nullptr) << flags;
+    EXPECT_EQ(errno, EINVAL);
+    errno = 0;
+    EXPECT_EQ(iniIndexCreateAs(ini, flags), nullptr) << flags;
+    EXPECT_EQ(errno, EINVAL);
+    errno = 0;
+    EXPECT_EQ(iniPropertyUpdateAs(ini, flags, "s", "a", "2"), 0) << flags;
+    EXPECT_EQ(errno, EINVAL);
+    errno = 0;
+    EXPECT_EQ(iniPropertyEraseAs(ini, flags, "s", "a"), 0) << flags;
+    EXPECT_EQ(errno, EINVAL);
+    errno = 0;
+    EXPECT_EQ(iniSectionEraseAs(ini, flags, "s"), 0) << flags;
+    EXPECT_EQ(errno, EINVAL);
+  }
+  const int git = iniDialectFind("git");
+  errno = 1234;
+  EXPECT_EQ(iniFileLookupAs(nullptr, git, "s", "a"), nullptr);
+  EXPECT_EQ(iniFileLookupAs(ini, git, nullptr, "a"), nullptr);
+  EXPECT_EQ(iniFileLookupAs(ini, git, "s", nullptr), nullptr);
+  EXPECT_EQ(errno, 1234);
+  EXPECT_EQ(iniPropertyUpdateAs(ini, git, nullptr, "a", "2"), 0);
+  EXPECT_EQ(iniPropertyEraseAs(ini, git, "s", nullptr), 0);
+  EXPECT_EQ(iniSectionEraseAs(ini, git, nullptr), 0);
+  EXPECT_EQ(iniIndexCreateAs(nullptr, git), nullptr);
+  errno = 0;
+  EXPECT_EQ(iniPropertyEraseAs(ini, git, "s", "b"), 0);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_TRUE(before.unchanged());
+  iniFileRelease(ini);
+}
+
+// The index under a profile on many names and sections, sections given again
+// among them: each look-up as the walk answers it.
+TEST(ProfileLookup, IndexAnswersAsTheWalkOnManyNames) {
+  std::string text;
+  for (int s = 0; s < 60; ++s) {
+    text += "[Share " + std::to_string(s % 23) + (s % 2 == 0 ? "]\n" : "  ]\n");
+    for (int n = 0; n < 40; ++n) {
+      text += (n % 3 == 0 ? "Name " : "name") + std::to_string((n * 7 + s) % 31) + " = " +
+              std::to_string(s) + "." + std::to_string(n) + "\n";
+    }
+  }
+  for (const char *profile : {"samba", "php", "git", "systemd"}) {
+    const int flags = iniDialectFind(profile);
+    iniFile *ini = iniFileParse(text.data(), text.size(), flags, nullptr);
+    ASSERT_NE(ini, nullptr) << profile;
+    iniIndex *index = iniIndexCreateAs(ini, flags);
+    ASSERT_NE(index, nullptr) << profile;
+    std::size_t found = 0;
+    for (int s = 0; s < 24; ++s) {
+      for (int n = 0; n < 32; ++n) {
+        for (const std::string &name : {"name" + std::to_string(n), "NAME " + std::to_string(n),
+                                        "Name " + std::to_string(n)}) {
+          for (const std::string &section :
+               {"share " + std::to_string(s), "Share " + std::to_string(s)}) {
+            const iniProperty *walked = iniFileLookupAs(ini, flags, section.c_str(), name.c_str());
+            ASSERT_EQ(iniIndexFind(index, section.c_str(), name.c_str()), walked)
+                << profile << " [" << section << "] " << name;
+            found += walked != nullptr ? 1 : 0;
+          }
+        }
+      }
+    }
+    EXPECT_GT(found, 0U) << profile;
+    iniIndexRelease(index);
+    iniFileRelease(ini);
+  }
 }
 
 }  // namespace

@@ -137,6 +137,36 @@ TEST(StoreUpdate, NoMemoryChangesNothing) {
   }
 }
 
+// Under a profile too: a property added to the last section of the name (one
+// that restarts, under php) or a new section, refused for want of memory,
+// leaves the handle as it was.
+TEST(StoreUpdate, NoMemoryUnderAProfileChangesNothing) {
+  const int php = iniDialectFind("php");
+  for (const char *section : {"s", "new"}) {
+    for (std::size_t after = 0; after < 2; ++after) {
+      const std::string text = "[s]\na=1\n[t]\n[s]\nb=2\n";
+      Handle ini = Handle(iniFileParse(text.data(), text.size(), php, nullptr));
+      ASSERT_NE(ini.get(), nullptr);
+      const FileImage image(ini.get());
+      alloc_hook::reset();
+      alloc_hook::failAfter(after);
+      errno = 0;
+      const int result = iniPropertyUpdateAs(ini.get(), php, section, "a", "3");
+      alloc_hook::cancelFailure();
+      if (result == 1) {
+        EXPECT_EQ(after, 1U) << section;
+        EXPECT_STREQ(section, "s");
+        EXPECT_EQ(ini->lastSection->lastProperty, ini->currentProperty);
+        EXPECT_STREQ(iniFileLookupAs(ini.get(), php, "s", "a")->value, "3");
+        continue;
+      }
+      EXPECT_EQ(errno, ENOMEM) << section << " " << after;
+      EXPECT_TRUE(image.unchanged()) << section << " " << after;
+      EXPECT_EQ(alloc_hook::live(), 0) << section << " " << after;
+    }
+  }
+}
+
 TEST(StoreUpdate, FullCountsRefused) {
   Handle ini = parsed("[s]\na=1\n");
   ini->firstSection->propertyCount = INT32_MAX;

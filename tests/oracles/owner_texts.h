@@ -104,14 +104,20 @@ inline GeneratedText generateText(const std::string &profile, std::mt19937 &rng)
       : profile == "php"
           ? std::vector<std::vector<std::string>>{{"memory_limit"}, {"Name"}, {"name"}, {"a.b"}}
       : profile == "samba"
-          ? std::vector<std::vector<std::string>>{{"x:one", "X:ONE"}, {"x:two"}, {"y:path"}}
+          ? std::vector<std::vector<std::string>>{{"x:one", "X:ONE", "x : one", "X:O n E"},
+                                                  {"x:two"},
+                                                  {"y:path"},
+                                                  {"x:two words", "x:twowords", "X:Two\t Words"}}
       : profile == "openssl"
           ? std::vector<std::vector<std::string>>{{"dir"}, {"Dir"}, {"default_days"}, {"a.b"}}
           : std::vector<std::vector<std::string>>{
                 {"Name"}, {"name"}, {"Name[de]"}, {"Exec"}, {"x y"}};
   const std::vector<std::vector<std::string>> sections =
-      profile == "mysql"   ? std::vector<std::vector<std::string>>{{"client", "CLIENT"}, {"mysqld"}}
-      : profile == "samba" ? std::vector<std::vector<std::string>>{{"global"}, {"share", "Share"}}
+      profile == "mysql" ? std::vector<std::vector<std::string>>{{"client", "CLIENT"}, {"mysqld"}}
+      : profile == "samba"
+          ? std::vector<std::vector<std::string>>{{"global"},
+                                                  {"share", "Share"},
+                                                  {"my share", "My  Share", "MY \t SHARE"}}
       : profile == "openssl" ? std::vector<std::vector<std::string>>{{"ca"}, {"req", "req"}}
       : profile == "desktop" ? std::vector<std::vector<std::string>>{{"Desktop Entry"}, {"G"}}
                              : std::vector<std::vector<std::string>>{{"PHP"}, {"php"}};
