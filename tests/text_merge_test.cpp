@@ -344,6 +344,56 @@ const MergeCase kRemovals[] = {
      "[s]\nb = 2\n",
      "[s]\nb = 2\n",
      {"removed 2 [s] a"}},
+    {"SectionOverSeveralHeadersGoesWhole",
+     "[s]\na = 1\n\n[t]\nx = 1\n\n[u]\nz = 1\n\n# more of t\n[t]\ny = 1\n\n[v]\nw = 1\n",
+     "[s]\na = 1\n\n[t]\nx = 1\n\n[u]\nz = 1\n\n# more of t\n[t]\ny = 1\n\n[v]\nw = 1\n",
+     "[s]\na = 1\n\n[u]\nz = 1\n\n[v]\nw = 1\n",
+     "[s]\na = 1\n\n[u]\nz = 1\n\n[v]\nw = 1\n",
+     {"removed 4 [t] (section)", "removed 5 [t] x", "removed 12 [t] y"}},
+    {"SectionOverSeveralHeadersKeepsTheCommentsTheAdministratorWrote",
+     "[s]\na = 1\n\n[t]\nx = 1\n\n[u]\nz = 1\n\n# my t\n[t]\ny = 1\n\n[v]\nw = 1\n",
+     "[s]\na = 1\n\n[t]\nx = 1\n\n[u]\nz = 1\n\n# more of t\n[t]\ny = 1\n\n[v]\nw = 1\n",
+     "[s]\na = 1\n\n[u]\nz = 1\n\n[v]\nw = 1\n",
+     "[s]\na = 1\n\n[u]\nz = 1\n\n# my t\n[v]\nw = 1\n",
+     {"removed 4 [t] (section)", "removed 5 [t] x", "removed 12 [t] y"}},
+    {"SectionOverSeveralHeadersWithALineOfTheAdministratorStays",
+     "[t]\nx = 1\n[u]\nz = 1\n[t]\ny = 1\nmine = 2\n",
+     "[t]\nx = 1\n[u]\nz = 1\n[t]\ny = 1\n",
+     "[u]\nz = 1\n",
+     "[t]\n[u]\nz = 1\n[t]\nmine = 2\n",
+     {"removed 2 [t] x", "removed 6 [t] y"}},
+    // A deeper line after the lines removed would read as the continuation
+    // of the property line above them: a blank line stays between them.
+    {"BareNameRemovedLeavesTheDeeperLineItsOwn",
+     "[s]\na = 1\nflag\n  b = 2\n",
+     "[s]\na = 1\nflag\n  b = 2\n",
+     "[s]\na = 1\nb = 2\n",
+     "[s]\na = 1\n\n  b = 2\n",
+     {"removed 3 [s] flag"}},
+    {"BareNamesRemovedInARowLeaveOneBlankLine",
+     "[s]\na = 1\nf\r\ng\n    b = 2\n",
+     "[s]\na = 1\nf\ng\n    b = 2\n",
+     "[s]\na = 1\nb = 2\n",
+     "[s]\na = 1\n\n    b = 2\n",
+     {"removed 3 [s] f", "removed 4 [s] g"}},
+    {"CommentsRemovedWithAPropertyLeaveTheDeeperLineItsOwn",
+     "[s]\na = 1\n# q\n  q = 2\n  n = 3\n",
+     "[s]\na = 1\n# q\n  q = 2\n  n = 3\n",
+     "[s]\na = 1\nn = 3\n",
+     "[s]\na = 1\n\n  n = 3\n",
+     {"removed 4 [s] q"}},
+    {"BareNameRemovedBeforeALineNoDeeperNeedsNoBlank",
+     "[s]\n  a = 1\nflag\n  b = 2\n",
+     "[s]\n  a = 1\nflag\n  b = 2\n",
+     "[s]\na = 1\nb = 2\n",
+     "[s]\n  a = 1\n  b = 2\n",
+     {"removed 3 [s] flag"}},
+    {"BareNameRemovedAfterAnotherBareNameNeedsNoBlank",
+     "[s]\na = 1\nkeep\nflag\n  b = 2\n",
+     "[s]\na = 1\nkeep\nflag\n  b = 2\n",
+     "[s]\na = 1\nkeep\nb = 2\n",
+     "[s]\na = 1\nkeep\n  b = 2\n",
+     {"removed 4 [s] flag"}},
 };
 INSTANTIATE_TEST_SUITE_P(Removals, TextMerge, ::testing::ValuesIn(kRemovals),
                          [](const auto &info) { return std::string(info.param.label); });
@@ -373,8 +423,8 @@ const MergeCase kComments[] = {
      "[s]\na = 1\n\n# set a = 2 to go\n",
      "[s]\na = 1\n\n# set a = 2 to go\n",
      "[s]\na = 1\n\n# set a = 3 to go\n",
-     "[s]\na = 1\n\n# set a = 2 to go\n",
-     {}},
+     "[s]\na = 1\n\n# set a = 3 to go\n",
+     {"applied 4 [s] (comments)"}},
     {"RewordedAboveAProperty",
      "[s]\n# The a\na = 5\nb = 2\n",
      "[s]\n# The a\na = 1\nb = 2\n",
@@ -405,6 +455,43 @@ const MergeCase kComments[] = {
      "# two\n" + kBase,
      "# two\n[s]\na = 1\nb = 2\n",
      {"applied 1 [s] (comments)"}},
+    // Blocks that stand free: a blank line between them and the next line.
+    {"FreeBlockRewordedAboveAProperty",
+     "[s]\n# About s\n# in two lines\n\na = 5\n",
+     "[s]\n# About s\n# in two lines\n\na = 1\n",
+     "[s]\n# About s, reworded\n\na = 1\n",
+     "[s]\n# About s, reworded\n\na = 5\n",
+     {"applied 2 [s] a (comments)"}},
+    {"FreeBlockRewordedAboveAHeaderInOursIndentation",
+     "  ; Intro\n\n  ; more\n\n[s]\na = 1\n",
+     "; Intro\n\n; more\n\n[s]\na = 1\n",
+     "; Intro\n\n; more, reworded\n\n[s]\na = 1\n",
+     "  ; Intro\n\n  ; more, reworded\n\n[s]\na = 1\n",
+     {"applied 3 [s] (comments)"}},
+    {"FreeBlockTheAdministratorChangedStays",
+     "[s]\n# Mine\n\na = 1\n",
+     "[s]\n# About s\n\na = 1\n",
+     "[s]\n# About s, reworded\n\na = 1\n",
+     "[s]\n# Mine\n\na = 1\n",
+     {}},
+    {"FreeBlocksOfAnotherCountStay",
+     "[s]\n# About s\n\na = 1\n",
+     "[s]\n# About s\n\na = 1\n",
+     "[s]\n# About s, reworded\n\n# New\n\na = 1\n",
+     "[s]\n# About s\n\na = 1\n",
+     {}},
+    {"FreeBlockWithOnlyADefaultChangedIsTheDefaults",
+     "[s]\na = 1\n\n# The port\n#port = 80\n\nb = 2\n",
+     "[s]\na = 1\n\n# The port\n#port = 80\n\nb = 2\n",
+     "[s]\na = 1\n\n# The port\n#port = 8080\n\nb = 2\n",
+     "[s]\na = 1\n\n# The port\n#port = 8080\n\nb = 2\n",
+     {"applied 5 [s] port (default)"}},
+    {"FreeBlockRewordedWithADefaultInItIsOneChange",
+     "[s]\na = 1\n\n# Port\n#port = 80\n\nb = 2\n",
+     "[s]\na = 1\n\n# Port\n#port = 80\n\nb = 2\n",
+     "[s]\na = 1\n\n# The port\n#port = 8080\n\nb = 2\n",
+     "[s]\na = 1\n\n# The port\n#port = 8080\n\nb = 2\n",
+     {"applied 4 [s] b (comments)"}},
 };
 INSTANTIATE_TEST_SUITE_P(Comments, TextMerge, ::testing::ValuesIn(kComments),
                          [](const auto &info) { return std::string(info.param.label); });
@@ -537,31 +624,68 @@ const MergeCase kProfiles[] = {
      kPhpIni + "\n[Date]\ndate.timezone = UTC\n",
      {"added 3 [Date] (section)", "added 3 [Date] date.timezone"},
      kPhp},
+    // PHP starts a section anew at a repeated header: its last part is what
+    // PHP reads, the parts above it stay as they are.
+    {"PhpRepeatedSectionChangedInItsLastPart",
+     "[PHP]\na = 1\nb = 2\n[X]\nq = 1\n[PHP]\nb = 3\nc = 4\n",
+     "[PHP]\na = 1\nb = 2\n[X]\nq = 1\n[PHP]\nb = 3\nc = 4\n",
+     "[PHP]\na = 1\nb = 9\n[X]\nq = 1\n[PHP]\nb = 5\nc = 4\n",
+     "[PHP]\na = 1\nb = 2\n[X]\nq = 1\n[PHP]\nb = 5\nc = 4\n",
+     {"applied 7 [PHP] b"},
+     kPhp},
+    {"PhpRepeatedSectionAddedToAfterItsLastHeader",
+     "[PHP]\na = 1\n[PHP]\nb = 2\n",
+     "[PHP]\na = 1\n[PHP]\nb = 2\n",
+     "[PHP]\na = 1\n[PHP]\nd = 6\nb = 2\na = 7\n",
+     "[PHP]\na = 1\n[PHP]\nd = 6\nb = 2\na = 7\n",
+     {"added 3 [PHP] d", "added 4 [PHP] a"},
+     kPhp},
+    {"PhpRepeatedSectionRemovedFromItsLastPart",
+     "[PHP]\na = 1\n[PHP]\na = 2\nb = 3\n",
+     "[PHP]\na = 1\n[PHP]\na = 2\nb = 3\n",
+     "[PHP]\n[PHP]\nb = 3\n",
+     "[PHP]\na = 1\n[PHP]\nb = 3\n",
+     {"removed 4 [PHP] a"},
+     kPhp},
+    {"PhpRepeatedSectionRemovedKeepsItsHeaders",
+     "[PHP]\ne = 1\n[X]\nq = 1\n[X]\nr = 2\n",
+     "[PHP]\ne = 1\n[X]\nq = 1\n[X]\nr = 2\n",
+     "[PHP]\ne = 1\n",
+     "[PHP]\ne = 1\n[X]\nq = 1\n[X]\n",
+     {"removed 6 [X] r"},
+     kPhp},
+    {"PhpRepeatedSectionCommentsAboveItsLastHeader",
+     "; one\n[PHP]\na = 1\n; two\n[PHP]\nb = 2\n",
+     "; one\n[PHP]\na = 1\n; two\n[PHP]\nb = 2\n",
+     "; one, new\n[PHP]\na = 1\n; two, new\n[PHP]\nb = 2\n",
+     "; one\n[PHP]\na = 1\n; two, new\n[PHP]\nb = 2\n",
+     {"applied 4 [PHP] (comments)"},
+     kPhp},
+    {"PhpCommentedDefaultAboveTheLastHeaderStays",
+     "[PHP]\n;x = 1\nk = 1\n\n[PHP]\n;y = 1\n",
+     "[PHP]\n;x = 1\nk = 1\n\n[PHP]\n;y = 1\n",
+     "[PHP]\n;x = 2\nk = 1\n\n[PHP]\n;y = 2\n",
+     "[PHP]\n;x = 1\nk = 1\n\n[PHP]\n;y = 2\n",
+     {"applied 6 [PHP] y (default)"},
+     kPhp},
+    {"SambaRepeatedShareChangedInItsLastPart",
+     "[share]\npath = /a\n[other]\npath = /o\n[share]\npath = /b\n",
+     "[share]\npath = /a\n[other]\npath = /o\n[share]\npath = /b\n",
+     "[share]\npath = /a\n[other]\npath = /o\n[share]\npath = /c\n",
+     "[share]\npath = /a\n[other]\npath = /o\n[share]\npath = /c\n",
+     {"applied 6 [share] path"},
+     INI_DIALECT_SAMBA | INI_READ_COMMENTS},
+    // Samba's [global] is one section, however often it is given.
+    {"SambaGlobalRepeatedIsOneSection",
+     "[global]\na = 1\n[share]\np = /x\n[global]\nb = 2\n",
+     "[global]\na = 1\n[share]\np = /x\n[global]\nb = 2\n",
+     "[global]\na = 9\n[share]\np = /x\n[global]\nb = 2\nc = 3\n",
+     "[global]\na = 9\n[share]\np = /x\n[global]\nb = 2\nc = 3\n",
+     {"applied 2 [global] a", "added 6 [global] c"},
+     INI_DIALECT_SAMBA | INI_READ_COMMENTS},
 };
 INSTANTIATE_TEST_SUITE_P(Profiles, TextMerge, ::testing::ValuesIn(kProfiles),
                          [](const auto &info) { return std::string(info.param.label); });
-
-// PHP and Samba start a section anew at a repeated header, which a merge of
-// the sections of one name would misread: such a text is refused, in any of
-// the three places; Samba's [global], which its owner merges, is not.
-TEST(TextMergeProfiles, RepeatedSectionThatRestartsIsRefused) {
-  const std::string restarted = "[PHP]\na = 1\n[PHP]\nb = 2\n";
-  for (int place = 0; place < 3; ++place) {
-    const std::string ours = place == 0 ? restarted : kPhpIni;
-    const std::string base = place == 1 ? restarted : kPhpIni;
-    const std::string theirs = place == 2 ? restarted : kPhpIni;
-    const Merged merged = merge(ours, base, theirs, kPhp);
-    EXPECT_FALSE(merged.made) << place;
-    EXPECT_EQ(merged.error, EINVAL) << place;
-    EXPECT_EQ(merged.report.read.fault, INI_FAULT_INVALID) << place;
-    EXPECT_EQ(merged.report.read.line, 1U) << place;
-  }
-  const std::string samba = "[global]\na = 1\n[share]\np = /x\n[global]\nb = 2\n";
-  const Merged global =
-      merge(samba, samba, samba + "c = 3\n", INI_DIALECT_SAMBA | INI_READ_COMMENTS);
-  ASSERT_TRUE(global.made) << "errno " << global.error;
-  EXPECT_EQ(global.text, samba + "c = 3\n");
-}
 
 // A git value of THEIRS continued by a backslash comes whole, `\` and all;
 // OURS's inline comment on a value it takes stays.
