@@ -713,10 +713,12 @@ void takeComments(Merge *merge, std::size_t at, std::size_t end) {
 }
 
 // Replaces the comment lines above a line of OURS with THEIRS's when OURS has
-// them as BASE had them and THEIRS changed them.
+// them as BASE had them and THEIRS changed them. `ends` says that those lines
+// end a value above that the line would otherwise continue: with none in
+// THEIRS, a blank line takes their place.
 void mergeRun(Merge *merge, const Key &key, std::size_t line, std::size_t at, std::size_t oFirst,
               std::size_t oCount, std::size_t bFirst, std::size_t bCount, std::size_t tFirst,
-              std::size_t tCount, const Style &style) {
+              std::size_t tCount, const Style &style, bool ends) {
   if (!sameRun(merge->ours, oFirst, oCount, merge->base, bFirst, bCount) ||
       sameRun(merge->theirs, tFirst, tCount, merge->base, bFirst, bCount)) {
     return;
@@ -728,6 +730,9 @@ void mergeRun(Merge *merge, const Key &key, std::size_t line, std::size_t at, st
            oCount > 0 ? merge->ours.comments[oFirst].number : line, key, kNone, kNone, kNone);
   const std::size_t from = merge->scratchLength;
   putRun(merge, style, tFirst, tCount);
+  if (tCount == 0 && ends) {
+    put(merge, merge->lineEnd, merge->lineEndLength);
+  }
   takeComments(merge, begin, end);
   splice(merge, begin, end, from, noteAt, kRange);
 }
@@ -809,8 +814,16 @@ void mergeProperties(Merge *merge, unsigned char *fate) {
     if (b != kNone && t != kNone) {
       const MergeProperty &bp = base.properties[b];
       const MergeProperty &tp = theirs.properties[t];
+      // Under a row whose comment lines end a value that deeper lines
+      // continue, the comment lines between a property line and a deeper one
+      // keep it a line of its own.
+      const bool ends = dialect.continuation == Continuation::deeper &&
+                        !dialect.continuedThroughComments && p.runCount > 0 && o > 0 &&
+                        !ours.properties[o - 1].bare &&
+                        ours.properties[o - 1].extentEnd == ours.comments[p.runFirst].lineAt &&
+                        ours.properties[o - 1].indentLength < p.indentLength;
       mergeRun(merge, p.key, p.number, p.lineAt, p.runFirst, p.runCount, bp.runFirst, bp.runCount,
-               tp.runFirst, tp.runCount, styleOf(ours, o));
+               tp.runFirst, tp.runCount, styleOf(ours, o), ends);
       mergeBlocks(merge, p.key, p.freeFirst, p.freeCount, bp.freeFirst, bp.freeCount, tp.freeFirst,
                   tp.freeCount);
     }
@@ -975,7 +988,7 @@ void mergeHeaders(Merge *merge) {
     const MergeHeader &th = theirs.headers[liveHeader(theirs.sections[t])];
     const Style style{"", 0, "", 0};
     mergeRun(merge, o.key, oh.number, oh.headerAt, oh.runFirst, oh.runCount, bh.runFirst,
-             bh.runCount, th.runFirst, th.runCount, style);
+             bh.runCount, th.runFirst, th.runCount, style, false);
     mergeBlocks(merge, o.key, oh.freeFirst, oh.freeCount, bh.freeFirst, bh.freeCount, th.freeFirst,
                 th.freeCount);
   }
