@@ -1049,6 +1049,21 @@ void mergeDefaults(Merge *merge) {
   }
 }
 
+// The property line that begins at offset, kNone for none.
+std::size_t propertyAt(const MergeText &text, std::size_t offset) {
+  std::size_t low = 0;
+  std::size_t high = text.properties.count;
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (text.properties[middle].lineAt < offset) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low < text.properties.count && text.properties[low].lineAt == offset ? low : kNone;
+}
+
 // Whether THEIRS's property is one the vendor added and OURS lacks.
 bool added(const Merge *merge, std::size_t t) {
   const MergeProperty &p = merge->theirs.properties[t];
@@ -1087,7 +1102,7 @@ void addProperties(Merge *merge, std::size_t *anchor, std::size_t *next, unsigne
     const MergeSection &into = ours.sections[os];
     std::size_t at = 0;
     std::size_t line = 0;
-    const Style style = styleOf(ours, anchor[t] != kNone ? anchor[t] : into.firstProperty);
+    Style style = styleOf(ours, anchor[t] != kNone ? anchor[t] : into.firstProperty);
     if (anchor[t] != kNone) {
       at = ours.properties[anchor[t]].extentEnd;
       line = ours.properties[anchor[t]].number;
@@ -1096,6 +1111,14 @@ void addProperties(Merge *merge, std::size_t *anchor, std::size_t *next, unsigne
       line = ours.headers[liveHeader(into)].number;
     } else {
       at = ours.mark;
+    }
+    // A line of OURS right after the new one and deeper than it would read
+    // as its continuation: the new line is indented as that line.
+    const std::size_t after = propertyAt(ours, at);
+    if (dialect.continuation == Continuation::deeper && after != kNone &&
+        ours.properties[after].indentLength > style.indentLength) {
+      style.indent = ours.text + at;
+      style.indentLength = ours.properties[after].indentLength;
     }
     const std::size_t noteAt =
         note(merge, INI_MERGE_ADDED, INI_MERGE_PROPERTY, line, p.key, kNone, kNone, t);
