@@ -713,15 +713,13 @@ void takeComments(Merge *merge, std::size_t at, std::size_t end) {
 }
 
 // Replaces the comment lines above a line of OURS with THEIRS's when OURS has
-// them as BASE had them and THEIRS changed them. `ends` says that those lines
-// end a value above that the line would otherwise continue: with none in
-// THEIRS, a blank line takes their place.
-void mergeRun(Merge *merge, const Key &key, std::size_t line, std::size_t at, std::size_t oFirst,
+// them as BASE had them and THEIRS changed them; whether it did.
+bool mergeRun(Merge *merge, const Key &key, std::size_t line, std::size_t at, std::size_t oFirst,
               std::size_t oCount, std::size_t bFirst, std::size_t bCount, std::size_t tFirst,
-              std::size_t tCount, const Style &style, bool ends) {
+              std::size_t tCount, const Style &style) {
   if (!sameRun(merge->ours, oFirst, oCount, merge->base, bFirst, bCount) ||
       sameRun(merge->theirs, tFirst, tCount, merge->base, bFirst, bCount)) {
-    return;
+    return false;
   }
   const std::size_t begin = oCount > 0 ? merge->ours.comments[oFirst].lineAt : at;
   const std::size_t end = oCount > 0 ? merge->ours.comments[oFirst + oCount - 1].extentEnd : at;
@@ -730,11 +728,9 @@ void mergeRun(Merge *merge, const Key &key, std::size_t line, std::size_t at, st
            oCount > 0 ? merge->ours.comments[oFirst].number : line, key, kNone, kNone, kNone);
   const std::size_t from = merge->scratchLength;
   putRun(merge, style, tFirst, tCount);
-  if (tCount == 0 && ends) {
-    put(merge, merge->lineEnd, merge->lineEndLength);
-  }
   takeComments(merge, begin, end);
   splice(merge, begin, end, from, noteAt, kRange);
+  return true;
 }
 
 // Whether the only lines in which two blocks of one length differ are
@@ -790,8 +786,9 @@ void mergeBlocks(Merge *merge, const Key &key, std::size_t oFirst, std::size_t o
   }
 }
 
-// What becomes of a key of OURS, by its last occurrence.
-enum Fate : unsigned char { kKeep, kRemove };
+// What becomes of a key of OURS, by its last occurrence; kCleared: it stays,
+// and the comment lines directly above it go.
+enum Fate : unsigned char { kKeep, kRemove, kCleared };
 
 // Changes, removals, kept values and conflicts, key by key of OURS; then the
 // keys of BASE that OURS removed and THEIRS changed.
@@ -814,16 +811,13 @@ void mergeProperties(Merge *merge, unsigned char *fate) {
     if (b != kNone && t != kNone) {
       const MergeProperty &bp = base.properties[b];
       const MergeProperty &tp = theirs.properties[t];
-      // Under a row whose comment lines end a value that deeper lines
-      // continue, the comment lines between a property line and a deeper one
-      // keep it a line of its own.
-      const bool ends = dialect.continuation == Continuation::deeper &&
-                        !dialect.continuedThroughComments && p.runCount > 0 && o > 0 &&
-                        !ours.properties[o - 1].bare &&
-                        ours.properties[o - 1].extentEnd == ours.comments[p.runFirst].lineAt &&
-                        ours.properties[o - 1].indentLength < p.indentLength;
-      mergeRun(merge, p.key, p.number, p.lineAt, p.runFirst, p.runCount, bp.runFirst, bp.runCount,
-               tp.runFirst, tp.runCount, styleOf(ours, o), ends);
+      // The comment lines above a deeper line that go may make it read as
+      // the continuation of a value above: removeProperties() sees to it.
+      if (mergeRun(merge, p.key, p.number, p.lineAt, p.runFirst, p.runCount, bp.runFirst,
+                   bp.runCount, tp.runFirst, tp.runCount, styleOf(ours, o)) &&
+          p.runCount > 0 && tp.runCount == 0) {
+        fate[o] = kCleared;
+      }
       mergeBlocks(merge, p.key, p.freeFirst, p.freeCount, bp.freeFirst, bp.freeCount, tp.freeFirst,
                   tp.freeCount);
     }
@@ -882,9 +876,9 @@ void mergeProperties(Merge *merge, unsigned char *fate) {
 // Under a row whose deeper lines continue a value and whose blank and
 // comment lines end one, a line after the lines removed that is deeper than
 // the property line kept above them would read as its continuation (a name
-// without a value, or the comment lines removed with a property, ended that
-// value): the line end of the last line removed stays, a blank line between
-// them, as iniTextRemove() leaves one.
+// without a value, or comment lines removed, ended that value): the line end
+// of the last line removed stays, a blank line between them, as
+// iniTextRemove() leaves one.
 void removeProperties(Merge *merge, const unsigned char *fate, std::size_t *removed) {
   const Dialect &dialect = *merge->dialect;
   const MergeText &ours = merge->ours;
@@ -899,9 +893,16 @@ void removeProperties(Merge *merge, const unsigned char *fate, std::size_t *remo
   for (std::size_t k = 0; k < ours.properties.count && !merge->noMemory; ++k) {
     const MergeProperty &q = ours.properties[k];
     if (q.last == kNone || unread(ours, k) || fate[q.last] != kRemove) {
-      if (guard && chainEnd == q.lineAt && endLength > 0 && q.indentLength > depth) {
+      // The comment lines directly above it go too when it was cleared.
+      const bool cleared = fate[k] == kCleared;
+      const std::size_t start = cleared ? ours.comments[q.runFirst].lineAt : q.lineAt;
+      if (guard && chainEnd == start && (endLength > 0 || cleared) && q.indentLength > depth) {
         const std::size_t from = merge->scratchLength;
-        put(merge, ours.text + q.lineAt - endLength, endLength);
+        if (endLength > 0) {
+          put(merge, ours.text + start - endLength, endLength);
+        } else {
+          put(merge, merge->lineEnd, merge->lineEndLength);
+        }
         splice(merge, q.lineAt, q.lineAt, from, kNone, kInsert);
       }
       chainEnd = q.bare ? kNone : q.extentEnd;
@@ -988,7 +989,7 @@ void mergeHeaders(Merge *merge) {
     const MergeHeader &th = theirs.headers[liveHeader(theirs.sections[t])];
     const Style style{"", 0, "", 0};
     mergeRun(merge, o.key, oh.number, oh.headerAt, oh.runFirst, oh.runCount, bh.runFirst,
-             bh.runCount, th.runFirst, th.runCount, style, false);
+             bh.runCount, th.runFirst, th.runCount, style);
     mergeBlocks(merge, o.key, oh.freeFirst, oh.freeCount, bh.freeFirst, bh.freeCount, th.freeFirst,
                 th.freeCount);
   }
