@@ -1363,7 +1363,9 @@ typedef struct iniMergeReport {
  *     (each of its headers with its lines, and the comment lines directly
  *     above a header when they are as above BASE's header of that rank)
  *     once none of its properties and none of its comment lines stays,
- *     unless it starts anew at a repeated header. Where deeper lines
+ *     unless it starts anew at a repeated header or an indented header
+ *     follows one of its parts (which python would then read as the
+ *     continuation of a value above). Where deeper lines
  *     continue a value and blank lines end one, a line after the lines
  *     removed that would read as the continuation of the property line
  *     above them keeps a blank line above it, as iniTextRemove() leaves;

@@ -864,6 +864,31 @@ void mergeProperties(Merge *merge, unsigned char *fate) {
   }
 }
 
+// The indentation of the header that begins at offset under a row whose
+// headers may continue a value (deeper ones do), 0 for none.
+std::size_t headerDepthAt(const MergeText &text, const Dialect &dialect, std::size_t offset) {
+  if (!dialect.continuedHeaders) {
+    return 0;
+  }
+  std::size_t low = 0;
+  std::size_t high = text.headers.count;
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (text.headers[middle].headerAt < offset) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  std::size_t depth = 0;
+  if (low < text.headers.count && text.headers[low].headerAt == offset) {
+    while (dialect.space.has(text.text[offset + depth])) {
+      ++depth;
+    }
+  }
+  return depth;
+}
+
 // Every occurrence of a key removed goes, so that no reader finds it
 // afterwards (under a row whose sections restart, those after the last
 // header of its section, the ones readers take); the comment lines directly
@@ -934,9 +959,17 @@ void removeProperties(Merge *merge, const unsigned char *fate, std::size_t *remo
         findSection(merge->theirs, dialect, section.key) != kNone) {
       continue;
     }
+    // A deeper header after it would read as the continuation of a value
+    // above it (python): the section then stays.
     std::size_t within = 0;
+    bool deeperAfter = false;
     for (std::size_t h = section.firstHeader; h != kNone; h = ours.headers[h].next) {
       within += commentsWithin(ours, ours.headers[h].headerEnd, ours.headers[h].blockEnd);
+      deeperAfter = deeperAfter || (h + 1 < ours.headers.count &&
+                                    headerDepthAt(ours, dialect, ours.headers[h + 1].headerAt) > 0);
+    }
+    if (deeperAfter) {
+      continue;
     }
     const std::size_t b = findSection(base, dialect, section.key);
     if (within != comments[s] || b == kNone || !base.sections[b].headed) {
@@ -1116,10 +1149,11 @@ void addProperties(Merge *merge, std::size_t *anchor, std::size_t *next, unsigne
     // A line of OURS right after the new one and deeper than it would read
     // as its continuation: the new line is indented as that line.
     const std::size_t after = propertyAt(ours, at);
-    if (dialect.continuation == Continuation::deeper && after != kNone &&
-        ours.properties[after].indentLength > style.indentLength) {
+    const std::size_t depth =
+        after != kNone ? ours.properties[after].indentLength : headerDepthAt(ours, dialect, at);
+    if (dialect.continuation == Continuation::deeper && depth > style.indentLength) {
       style.indent = ours.text + at;
-      style.indentLength = ours.properties[after].indentLength;
+      style.indentLength = depth;
     }
     const std::size_t noteAt =
         note(merge, INI_MERGE_ADDED, INI_MERGE_PROPERTY, line, p.key, kNone, kNone, t);
