@@ -122,13 +122,6 @@ static char *merged(const char *paths[3], const char *texts[3], const size_t len
     const int error = errno;
     if (error == EBADMSG && report->text >= 0 && report->text <= 2) {
       readError(paths[report->text], &report->read, error);
-    } else if (error == EINVAL) {
-      fputs("inistore: ", stderr);
-      putName(stderr, paths[0]);
-      fprintf(stderr,
-              ": the %s dialect starts a repeated section anew at each header: such texts "
-              "cannot be merged\n",
-              commandDialectName(paths[0]));
     } else {
       fileError(paths[0], error == ENOMEM ? "out of memory" : strerror(error));
     }

@@ -604,13 +604,13 @@ INSTANTIATE_TEST_SUITE_P(
              "inistore: o.service: [Service] Restart: kept it removed, the new version has "
              "'on-failure' (was 'always')\n",
              kUnchanged},
-        Case{"Merge3UnderPhpRefusesARepeatedSection",
-             {{"php.ini", "[PHP]\na = 1\n[PHP]\nb = 2\n"}},
-             {"merge3", "php.ini", "-", "php.ini"},
-             2,
+        Case{"Merge3UnderPhpMergesARepeatedSectionByItsLastPart",
+             {{"php.ini", "[PHP]\na = 1\n[PHP]\nb = 2\n"},
+              {"new.ini", "[PHP]\na = 1\nd = 4\n[PHP]\nb = 2\nc = 3\n"}},
+             {"merge3", "php.ini", "-", "new.ini"},
+             0,
+             "[PHP]\na = 1\n[PHP]\nb = 2\nc = 3\n",
              "",
-             "inistore: php.ini: the php dialect starts a repeated section anew at each header: "
-             "such texts cannot be merged\n",
              kUnchanged}),
     labelOf);
 

@@ -10,6 +10,9 @@
 //                     INI_READ_CONTINUATIONS
 //   options bit 3     no BASE
 //   options bit 4     an allocation fails, the one the next byte counts
+//   options bits 5-6  the profile: plain with bits 0-2, or php, samba or
+//                     python (whose repeated sections start anew, or
+//                     continue on deeper lines) with bit 0 alone
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -62,7 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     return 0;
   }
   const int options = data[0];
-  const int flags = options & 7;
+  const int profiles[4] = {0, INI_DIALECT_PHP, INI_DIALECT_SAMBA, INI_DIALECT_PYTHON};
+  const int profile = profiles[(options >> 5) & 3];
+  const int flags = profile == 0 ? options & 7 : profile | (options & INI_READ_COMMENTS);
   const bool noBase = (options & 8) != 0;
   const bool failing = (options & 16) != 0;
   const std::size_t failAfter = data[1];

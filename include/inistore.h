@@ -1417,7 +1417,11 @@ typedef struct iniMergeReport {
  * vendor's changes from BASE (the vendor's previous version) to THEIRS (the
  * vendor's new version) applied. A property is a section name and a name,
  * compared as the text edits compare them; its value is that of the
- * occurrence readers take, the last one. The three texts are scanned once
+ * occurrence readers take, the last one. Under a profile whose owner starts
+ * a section anew at a repeated header (php; samba but for [global]), only
+ * the lines after the last header of a section name are that section's:
+ * the merge reads and changes those, and leaves the lines above that header
+ * as they stand. The three texts are scanned once
  * each with iniTextScan() and the result is OURS copied once, changed where
  * the rules below change it: every byte of OURS that no applied change
  * touches stays, its line ends, spacing and byte order mark included.
@@ -1434,12 +1438,16 @@ typedef struct iniMergeReport {
  *   - added by the vendor (in T, in neither B nor O): a new line after the
  *     property that precedes it in THEIRS's sections of that name (the
  *     nearest one that OURS has, after the last line of OURS's occurrence),
- *     or after the first header of the section in OURS (at the start of the
- *     text for the lines before the first header); with the comment lines
+ *     or after the first header of the section in OURS (its last, where the
+ *     section starts anew; at the start of the text for the lines before
+ *     the first header); with the comment lines
  *     directly above it in THEIRS, and a blank line before them when one
  *     stood there and the line does not begin its section; indented and
  *     separated as OURS's line before it (else OURS's first property line,
- *     else no indentation and "="), ending with OURS's first line end. The
+ *     else no indentation and "="; as deep as the line of OURS after it
+ *     when that is deeper and the profile continues values on deeper
+ *     lines, so that it stays a line of its own), ending with OURS's first
+ *     line end. The
  *     vendor's additions to a property both added differently conflict;
  *   - a section OURS lacks that THEIRS has and BASE lacks, or into which
  *     the vendor added properties: its first header, with the comment lines
@@ -1451,12 +1459,23 @@ typedef struct iniMergeReport {
  *     of it in OURS goes with its continuation lines, and the comment lines
  *     directly above the last one when they are as in BASE; with O changed:
  *     kept, noted INI_MERGE_KEPT. A section the vendor removed goes whole
- *     (its header, its lines, and the comment lines directly above the
- *     header when they are as in BASE) once none of its properties and none
- *     of its comment lines stays, when OURS has one header of that name;
+ *     (each of its headers with its lines, and the comment lines directly
+ *     above a header when they are as above BASE's header of that rank)
+ *     once none of its properties and none of its comment lines stays,
+ *     unless it starts anew at a repeated header or an indented header
+ *     follows one of its parts (which python would then read as the
+ *     continuation of a value above). Where deeper lines
+ *     continue a value and blank lines end one, a line after the lines
+ *     removed that would read as the continuation of the property line
+ *     above them keeps a blank line above it, as iniTextRemove() leaves;
  *   - the comment lines directly above a property or a header that all
  *     three texts have: replaced by THEIRS's when OURS has them as BASE had
- *     them and THEIRS changed them (lines the administrator changed stay);
+ *     them and THEIRS changed them (lines the administrator changed stay;
+ *     comment lines removed so before a deeper line leave a blank line);
+ *     likewise each block of comment lines that stands free above such a
+ *     line or at the end (a blank line after it), where all three texts
+ *     have as many blocks there, but for a block that differs only in
+ *     commented-out defaults, which are merged one by one;
  *   - a commented-out default (a comment line that reads as a property once
  *     its comment bytes and the white space after them are left off, such
  *     as "#port = 80"; the last one of its key): when BASE's and THEIRS's
@@ -1496,11 +1515,7 @@ typedef struct iniMergeReport {
  * the changes (n log n in their number). NULL with errno:
  *   - EBADMSG for a fault of one of the texts: report->text says which, and
  *     report->read the fault and its line;
- *   - EINVAL for a NULL text with a length above 0 or a flag not known, and
- *     under a profile whose owner starts a section anew at a repeated
- *     header (php; samba but for [global]) for a text that repeats one,
- *     which a merge of the sections of one name would misread (report->read
- *     has INI_FAULT_INVALID and the line of its first header);
+ *   - EINVAL for a NULL text with a length above 0 or a flag not known;
  *   - ENOMEM when the heap gives nothing;
  *   - ECANCELED when the handler returned 0.
  * A refused call leaves nothing allocated.

@@ -200,8 +200,9 @@ struct MergeProperty {
   std::size_t indentLength;
   const char *separator;
   std::size_t separatorLength;
-  std::size_t runFirst, runCount;  // the comment lines directly above it
-  bool blankAbove;                 // a blank line stands directly above those
+  std::size_t runFirst, runCount;    // the comment lines directly above it
+  std::size_t freeFirst, freeCount;  // the comment blocks above those, a blank line after each
+  bool blankAbove;                   // a blank line stands directly above those
   bool bare;
   std::size_t previous;  // the property line before it in a section of its name
   std::size_t last;      // the occurrence readers take of its key
@@ -217,6 +218,23 @@ struct MergePart {
 struct MergeComment {
   std::size_t lineAt, textAt, textLength, extentEnd, number;
   std::size_t section;
+  bool fallback;  // a commented-out default
+};
+
+// A comment block that stands free: a blank line after its last line.
+struct MergeBlock {
+  std::size_t first, count;  // its comment lines
+};
+
+// A header, with the lines after it up to the next header's block.
+struct MergeHeader {
+  std::size_t section;
+  std::size_t number;
+  std::size_t headerAt, headerEnd;   // its line, its line end included
+  std::size_t runFirst, runCount;    // comment lines directly above it
+  std::size_t freeFirst, freeCount;  // the comment blocks above those
+  std::size_t blockAt, blockEnd;     // from its comment lines to the next header's
+  std::size_t next;                  // the next header of its section name, kNone for none
 };
 
 // A section name, all the sections of that name together.
@@ -234,7 +252,13 @@ struct MergeSection {
   std::size_t previous;            // the section name first met before it, kNone for none
   std::size_t firstProperty, lastProperty;
   std::size_t properties;
-  std::size_t headers;  // how many headers of the name the text has
+  std::size_t headers;                  // how many headers of the name the text has
+  std::size_t firstHeader, lastHeader;  // kNone for none
+  // Under a row whose owner starts the section anew at a repeated header,
+  // the lines before the last header of the name are no longer read: the
+  // live part begins there.
+  bool restarts;
+  std::size_t liveAt;
 };
 
 // A commented-out default: a comment line that reads as a property once its
@@ -253,6 +277,9 @@ struct MergeText {
   Rows<MergeComment> comments;
   Rows<MergeSection> sections;
   Rows<MergeDefault> defaults;
+  Rows<MergeHeader> headers;
+  Rows<MergeBlock> blocks;
+  std::size_t tailFirst, tailCount;  // the comment blocks after the last property or header
   KeyTable propertyTable, sectionTable, defaultTable;
   const char *firstEnd;  // the text's first line end, nullptr for none
   std::size_t firstEndLength;
@@ -266,6 +293,8 @@ struct MergeText {
     comments.release();
     sections.release();
     defaults.release();
+    headers.release();
+    blocks.release();
     propertyTable.release();
     sectionTable.release();
     defaultTable.release();

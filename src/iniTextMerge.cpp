@@ -28,7 +28,9 @@ struct Catalogue {
   std::size_t runNumber;
   bool blankBeforeRun;
   int lastKind;
-  std::size_t open;  // the property whose continuations may follow, kNone for none
+  std::size_t open;        // the property whose continuations may follow, kNone for none
+  std::size_t header;      // the header the lines stand under, kNone for none
+  std::size_t blockFirst;  // the comment blocks since the last property or header
   bool noMemory;
 };
 
@@ -53,6 +55,8 @@ bool addSection(Catalogue *scan, const iniLine &line, std::size_t at) {
     section->firstProperty = kNone;
     section->lastProperty = kNone;
     section->runFirst = kNone;
+    section->firstHeader = kNone;
+    section->lastHeader = kNone;
     if (headed) {
       section->number = line.number;
       section->headerAt = at;
@@ -72,7 +76,31 @@ bool addSection(Catalogue *scan, const iniLine &line, std::size_t at) {
     }
   }
   if (headed) {
-    ++text->sections[found].headers;
+    MergeHeader *header = text->headers.add();
+    if (header == nullptr) {
+      return false;
+    }
+    const std::size_t index = text->headers.count - 1;
+    header->section = found;
+    header->number = line.number;
+    header->headerAt = at;
+    header->headerEnd = at + line.length + line.endLength;
+    header->runFirst = scan->runFirst;
+    header->runCount = scan->runFirst == kNone ? 0 : text->comments.count - scan->runFirst;
+    header->freeFirst = scan->blockFirst;
+    header->freeCount = text->blocks.count - scan->blockFirst;
+    header->blockAt = scan->runFirst != kNone ? scan->runAt : at;
+    header->next = kNone;
+    scan->blockFirst = text->blocks.count;
+    scan->header = index;
+    MergeSection &section = text->sections[found];
+    if (section.firstHeader == kNone) {
+      section.firstHeader = index;
+    } else {
+      text->headers[section.lastHeader].next = index;
+    }
+    section.lastHeader = index;
+    ++section.headers;
   }
   scan->section = found;
   scan->sectionName = line.section;
@@ -88,6 +116,25 @@ void endBlock(Catalogue *scan, std::size_t at, std::size_t number) {
     section.blockEnd = at;
     section.blockEndNumber = number;
   }
+  if (scan->header != kNone) {
+    scan->text->headers[scan->header].blockEnd = at;
+  }
+}
+
+// The comment lines directly above the current line end with a blank line:
+// they are a block that stands free.
+bool endRun(Catalogue *scan) {
+  if (scan->runFirst == kNone) {
+    return true;
+  }
+  MergeBlock *block = scan->text->blocks.add();
+  if (block == nullptr) {
+    return false;
+  }
+  block->first = scan->runFirst;
+  block->count = scan->text->comments.count - scan->runFirst;
+  scan->runFirst = kNone;
+  return true;
 }
 
 // A comment that reads as a property once its comment bytes and the white
@@ -143,7 +190,10 @@ int catalogueLine(const iniLine *line, void *context) {
   }
   switch (kind) {
     case INI_LINE_BLANK:
-      scan->runFirst = kNone;
+      if (!endRun(scan)) {
+        scan->noMemory = true;
+        return 0;
+      }
       break;
     case INI_LINE_COMMENT: {
       if (scan->runFirst == kNone) {
@@ -165,6 +215,7 @@ int catalogueLine(const iniLine *line, void *context) {
       comment->section = scan->section;
       Key key{};
       if (defaultOf(*scan->dialect, *line, &key)) {
+        comment->fallback = true;
         key.hash = keyHash(scan->sip, *scan->dialect, key.section, key.sectionLength, key.name,
                            key.nameLength);
         MergeDefault *found = text->defaults.add();
@@ -229,6 +280,9 @@ int catalogueLine(const iniLine *line, void *context) {
       property->separatorLength = line->separatorLength;
       property->runFirst = scan->runFirst;
       property->runCount = scan->runFirst == kNone ? 0 : text->comments.count - scan->runFirst;
+      property->freeFirst = scan->blockFirst;
+      property->freeCount = text->blocks.count - scan->blockFirst;
+      scan->blockFirst = text->blocks.count;
       property->blankAbove =
           scan->runFirst != kNone ? scan->blankBeforeRun : scan->lastKind == INI_LINE_BLANK;
       MergeSection &section = text->sections[scan->section];
@@ -251,7 +305,9 @@ int catalogueLine(const iniLine *line, void *context) {
       break;
     }
     case INI_LINE_CONTINUATION: {
+      // Comment lines inside a value stand above no line of their own.
       scan->runFirst = kNone;
+      scan->blockFirst = text->blocks.count;
       if (scan->open == kNone) {
         break;
       }
@@ -277,6 +333,14 @@ int catalogueLine(const iniLine *line, void *context) {
   return 1;
 }
 
+// Whether property i stands above the last header of a section that
+// restarts there: no reader takes it.
+bool unread(const MergeText &text, std::size_t i) {
+  const MergeProperty &p = text.properties[i];
+  const MergeSection &section = text.sections[p.section];
+  return section.restarts && p.lineAt < section.liveAt;
+}
+
 // Scans one text into its catalogue. 0 with errno (EBADMSG, ENOMEM) and the
 // report filled otherwise.
 int catalogue(MergeText *text, const Dialect &dialect, int flags, SipKey sip,
@@ -293,6 +357,7 @@ int catalogue(MergeText *text, const Dialect &dialect, int flags, SipKey sip,
   scan.runFirst = kNone;
   scan.lastKind = INI_LINE_BLANK;
   scan.open = kNone;
+  scan.header = kNone;
   // The lines before the first header stand in the section with the empty
   // name, which every text has.
   iniLine start{};
@@ -311,34 +376,41 @@ int catalogue(MergeText *text, const Dialect &dialect, int flags, SipKey sip,
     return 0;
   }
   endBlock(&scan, text->length, text->lastNumber);
+  if (!endRun(&scan)) {
+    iniReportFault(report, INI_FAULT_NO_MEMORY, 0);
+    errno = ENOMEM;
+    return 0;
+  }
+  text->tailFirst = scan.blockFirst;
+  text->tailCount = text->blocks.count - scan.blockFirst;
   // Under a row whose owner starts a section anew at each of its headers
-  // (PHP, Samba), the properties above a repeated header no longer count:
-  // the merge, which takes the sections of one name as one, would misread
-  // such a text, so it is refused.
-  if (dialect.sectionRestarts) {
-    for (std::size_t i = 0; i < text->sections.count; ++i) {
-      const MergeSection &section = text->sections[i];
-      if (section.headers > 1 &&
-          !(dialect.sectionMerged != nullptr &&
-            sameName(dialect.sectionCase, section.key.section, section.key.sectionLength,
-                     dialect.sectionMerged, std::strlen(dialect.sectionMerged)))) {
-        iniReportFault(report, INI_FAULT_INVALID, section.number);
-        errno = EINVAL;
-        return 0;
-      }
-    }
+  // (PHP, Samba), only the lines after the last header of a name are read:
+  // the ones above are text no reader takes, which the merge leaves as it
+  // stands.
+  for (std::size_t i = 0; i < text->sections.count; ++i) {
+    MergeSection &section = text->sections[i];
+    section.restarts =
+        dialect.sectionRestarts && section.headers > 1 &&
+        !(dialect.sectionMerged != nullptr &&
+          sameName(dialect.sectionCase, section.key.section, section.key.sectionLength,
+                   dialect.sectionMerged, std::strlen(dialect.sectionMerged)));
+    section.liveAt = section.restarts ? text->headers[section.lastHeader].headerAt : 0;
   }
   for (std::size_t i = 0; i < text->properties.count; ++i) {
     const auto keyOf = [text](std::size_t j) { return propertyKeyOf(text, j); };
-    text->properties[i].last = text->propertyTable.find(dialect, text->properties[i].key, keyOf);
+    const std::size_t last = text->propertyTable.find(dialect, text->properties[i].key, keyOf);
+    text->properties[i].last = last != kNone && unread(*text, last) ? kNone : last;
   }
   return 1;
 }
 
+// The occurrence readers take of a key; kNone for none, or for one above a
+// header that starts its section anew.
 std::size_t findProperty(const MergeText &text, const Dialect &dialect, const Key &key) {
   const MergeText *of = &text;
-  return text.propertyTable.find(dialect, key,
-                                 [of](std::size_t i) { return propertyKeyOf(of, i); });
+  const std::size_t found =
+      text.propertyTable.find(dialect, key, [of](std::size_t i) { return propertyKeyOf(of, i); });
+  return found != kNone && unread(text, found) ? kNone : found;
 }
 
 std::size_t findSection(const MergeText &text, const Dialect &dialect, const Key &section) {
@@ -349,7 +421,14 @@ std::size_t findSection(const MergeText &text, const Dialect &dialect, const Key
 
 std::size_t findDefault(const MergeText &text, const Dialect &dialect, const Key &key) {
   const MergeText *of = &text;
-  return text.defaultTable.find(dialect, key, [of](std::size_t i) { return of->defaults[i].key; });
+  const std::size_t found =
+      text.defaultTable.find(dialect, key, [of](std::size_t i) { return of->defaults[i].key; });
+  if (found == kNone) {
+    return kNone;
+  }
+  const MergeComment &comment = text.comments[text.defaults[found].comment];
+  const MergeSection &section = text.sections[comment.section];
+  return section.restarts && comment.lineAt < section.liveAt ? kNone : found;
 }
 
 // Whether two properties have the same value: the same parts, byte for byte.
@@ -634,13 +713,13 @@ void takeComments(Merge *merge, std::size_t at, std::size_t end) {
 }
 
 // Replaces the comment lines above a line of OURS with THEIRS's when OURS has
-// them as BASE had them and THEIRS changed them.
-void mergeRun(Merge *merge, const Key &key, std::size_t line, std::size_t at, std::size_t oFirst,
+// them as BASE had them and THEIRS changed them; whether it did.
+bool mergeRun(Merge *merge, const Key &key, std::size_t line, std::size_t at, std::size_t oFirst,
               std::size_t oCount, std::size_t bFirst, std::size_t bCount, std::size_t tFirst,
               std::size_t tCount, const Style &style) {
   if (!sameRun(merge->ours, oFirst, oCount, merge->base, bFirst, bCount) ||
       sameRun(merge->theirs, tFirst, tCount, merge->base, bFirst, bCount)) {
-    return;
+    return false;
   }
   const std::size_t begin = oCount > 0 ? merge->ours.comments[oFirst].lineAt : at;
   const std::size_t end = oCount > 0 ? merge->ours.comments[oFirst + oCount - 1].extentEnd : at;
@@ -651,10 +730,65 @@ void mergeRun(Merge *merge, const Key &key, std::size_t line, std::size_t at, st
   putRun(merge, style, tFirst, tCount);
   takeComments(merge, begin, end);
   splice(merge, begin, end, from, noteAt, kRange);
+  return true;
 }
 
-// What becomes of a key of OURS, by its last occurrence.
-enum Fate : unsigned char { kKeep, kRemove };
+// Whether the only lines in which two blocks of one length differ are
+// commented-out defaults in both: those are merged one by one.
+bool defaultsOnly(const MergeText &a, const MergeBlock &x, const MergeText &b,
+                  const MergeBlock &y) {
+  if (x.count != y.count) {
+    return false;
+  }
+  for (std::size_t k = 0; k < x.count; ++k) {
+    const MergeComment &p = a.comments[x.first + k];
+    const MergeComment &q = b.comments[y.first + k];
+    if (!sameRun(a, x.first + k, 1, b, y.first + k, 1) && !(p.fallback && q.fallback)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Replaces the comment blocks that stand free above a line of OURS (a blank
+// line after each) with THEIRS's, block by block, where the three texts have
+// as many blocks above it, OURS's block is as BASE's and THEIRS reworded it.
+void mergeBlocks(Merge *merge, const Key &key, std::size_t oFirst, std::size_t oCount,
+                 std::size_t bFirst, std::size_t bCount, std::size_t tFirst, std::size_t tCount) {
+  const MergeText &ours = merge->ours;
+  const MergeText &base = merge->base;
+  const MergeText &theirs = merge->theirs;
+  if (oCount != bCount || tCount != bCount) {
+    return;
+  }
+  for (std::size_t k = 0; k < oCount && !merge->noMemory; ++k) {
+    const MergeBlock &o = ours.blocks[oFirst + k];
+    const MergeBlock &b = base.blocks[bFirst + k];
+    const MergeBlock &t = theirs.blocks[tFirst + k];
+    if (!sameRun(ours, o.first, o.count, base, b.first, b.count) ||
+        sameRun(theirs, t.first, t.count, base, b.first, b.count) ||
+        defaultsOnly(base, b, theirs, t)) {
+      continue;
+    }
+    const MergeComment &first = ours.comments[o.first];
+    const std::size_t begin = first.lineAt;
+    const std::size_t end = ours.comments[o.first + o.count - 1].extentEnd;
+    if (merge->taken[o.first] != 0) {
+      continue;
+    }
+    const std::size_t noteAt =
+        note(merge, INI_MERGE_APPLIED, INI_MERGE_COMMENTS, first.number, key, kNone, kNone, kNone);
+    const std::size_t from = merge->scratchLength;
+    const Style style{ours.text + begin, first.textAt - begin, "", 0};
+    putRun(merge, style, t.first, t.count);
+    takeComments(merge, begin, end);
+    splice(merge, begin, end, from, noteAt, kRange);
+  }
+}
+
+// What becomes of a key of OURS, by its last occurrence; kCleared: it stays,
+// and the comment lines directly above it go.
+enum Fate : unsigned char { kKeep, kRemove, kCleared };
 
 // Changes, removals, kept values and conflicts, key by key of OURS; then the
 // keys of BASE that OURS removed and THEIRS changed.
@@ -677,8 +811,15 @@ void mergeProperties(Merge *merge, unsigned char *fate) {
     if (b != kNone && t != kNone) {
       const MergeProperty &bp = base.properties[b];
       const MergeProperty &tp = theirs.properties[t];
-      mergeRun(merge, p.key, p.number, p.lineAt, p.runFirst, p.runCount, bp.runFirst, bp.runCount,
-               tp.runFirst, tp.runCount, styleOf(ours, o));
+      // The comment lines above a deeper line that go may make it read as
+      // the continuation of a value above: removeProperties() sees to it.
+      if (mergeRun(merge, p.key, p.number, p.lineAt, p.runFirst, p.runCount, bp.runFirst,
+                   bp.runCount, tp.runFirst, tp.runCount, styleOf(ours, o)) &&
+          p.runCount > 0 && tp.runCount == 0) {
+        fate[o] = kCleared;
+      }
+      mergeBlocks(merge, p.key, p.freeFirst, p.freeCount, bp.freeFirst, bp.freeCount, tp.freeFirst,
+                  tp.freeCount);
     }
     if (oursAsBase && !theirsAsBase && t != kNone) {
       const std::size_t noteAt =
@@ -723,20 +864,75 @@ void mergeProperties(Merge *merge, unsigned char *fate) {
   }
 }
 
+// The indentation of the header that begins at offset under a row whose
+// headers may continue a value (deeper ones do), 0 for none.
+std::size_t headerDepthAt(const MergeText &text, const Dialect &dialect, std::size_t offset) {
+  if (!dialect.continuedHeaders) {
+    return 0;
+  }
+  std::size_t low = 0;
+  std::size_t high = text.headers.count;
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (text.headers[middle].headerAt < offset) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  std::size_t depth = 0;
+  if (low < text.headers.count && text.headers[low].headerAt == offset) {
+    while (dialect.space.has(text.text[offset + depth])) {
+      ++depth;
+    }
+  }
+  return depth;
+}
+
 // Every occurrence of a key removed goes, so that no reader finds it
-// afterwards; the comment lines directly above the last go with it when
-// BASE had them so. A section that the vendor removed goes whole once none
-// of its properties stays and no comment line in it stays either, when it
-// has one header; the comment lines above its header go with it when BASE
-// had them so.
+// afterwards (under a row whose sections restart, those after the last
+// header of its section, the ones readers take); the comment lines directly
+// above the last go with it when BASE had them so. A section that the
+// vendor removed goes whole, each of its headers with its lines, once none
+// of its properties and none of its comment lines stays; the comment lines
+// above a header go with it when BASE had them so above its header of that
+// rank. A section that restarts keeps its headers, whose earlier parts no
+// reader takes.
+// Under a row whose deeper lines continue a value and whose blank and
+// comment lines end one, a line after the lines removed that is deeper than
+// the property line kept above them would read as its continuation (a name
+// without a value, or comment lines removed, ended that value): the line end
+// of the last line removed stays, a blank line between them, as
+// iniTextRemove() leaves one.
 void removeProperties(Merge *merge, const unsigned char *fate, std::size_t *removed) {
   const Dialect &dialect = *merge->dialect;
   const MergeText &ours = merge->ours;
   const MergeText &base = merge->base;
   std::size_t *comments = removed + ours.sections.count;
+  const bool guard =
+      dialect.continuation == Continuation::deeper && !dialect.continuedThroughBlanks;
+  std::size_t chainEnd =
+      kNone;              // where the kept property line above and the lines removed after it end
+  std::size_t depth = 0;  // that line's indentation
+  std::size_t endLength = 0;  // the last removed line's line end, 0 for none since it
   for (std::size_t k = 0; k < ours.properties.count && !merge->noMemory; ++k) {
     const MergeProperty &q = ours.properties[k];
-    if (fate[q.last] != kRemove) {
+    if (q.last == kNone || unread(ours, k) || fate[q.last] != kRemove) {
+      // The comment lines directly above it go too when it was cleared.
+      const bool cleared = fate[k] == kCleared;
+      const std::size_t start = cleared ? ours.comments[q.runFirst].lineAt : q.lineAt;
+      if (guard && chainEnd == start && (endLength > 0 || cleared) && q.indentLength > depth) {
+        const std::size_t from = merge->scratchLength;
+        if (endLength > 0) {
+          put(merge, ours.text + start - endLength, endLength);
+        } else {
+          put(merge, merge->lineEnd, merge->lineEndLength);
+        }
+        splice(merge, q.lineAt, q.lineAt, from, kNone, kInsert);
+      }
+      chainEnd = q.bare ? kNone : q.extentEnd;
+      depth = q.indentLength;
+      endLength = 0;
       continue;
     }
     std::size_t begin = q.lineAt;
@@ -750,34 +946,64 @@ void removeProperties(Merge *merge, const unsigned char *fate, std::size_t *remo
     }
     splice(merge, begin, q.extentEnd, merge->scratchLength, kNone, kRange);
     ++removed[q.section];
+    if (chainEnd == begin) {
+      chainEnd = q.extentEnd;
+      endLength = q.endLength;
+    } else {
+      chainEnd = kNone;
+    }
   }
   for (std::size_t s = 0; s < ours.sections.count && !merge->noMemory; ++s) {
     const MergeSection &section = ours.sections[s];
-    if (!section.headed || section.headers != 1 || removed[s] != section.properties ||
-        commentsWithin(ours, section.headerEnd, section.blockEnd) != comments[s] ||
+    if (!section.headed || section.restarts || removed[s] != section.properties ||
         findSection(merge->theirs, dialect, section.key) != kNone) {
       continue;
     }
-    const std::size_t b = findSection(base, dialect, section.key);
-    if (b == kNone || !base.sections[b].headed) {
+    // A deeper header after it would read as the continuation of a value
+    // above it (python): the section then stays.
+    std::size_t within = 0;
+    bool deeperAfter = false;
+    for (std::size_t h = section.firstHeader; h != kNone; h = ours.headers[h].next) {
+      within += commentsWithin(ours, ours.headers[h].headerEnd, ours.headers[h].blockEnd);
+      deeperAfter = deeperAfter || (h + 1 < ours.headers.count &&
+                                    headerDepthAt(ours, dialect, ours.headers[h + 1].headerAt) > 0);
+    }
+    if (deeperAfter) {
       continue;
     }
-    const MergeSection &bs = base.sections[b];
-    const std::size_t count = section.runFirst == kNone ? 0 : section.runCount;
-    const bool runAsBase = sameRun(ours, section.runFirst, count, base, bs.runFirst,
-                                   bs.runFirst == kNone ? 0 : bs.runCount);
-    const std::size_t noteAt = note(merge, INI_MERGE_REMOVED, INI_MERGE_SECTION, section.number,
-                                    section.key, kNone, kNone, kNone);
-    const std::size_t from = runAsBase ? section.blockAt : section.headerAt;
-    takeComments(merge, from, section.blockEnd);
-    splice(merge, from, section.blockEnd, merge->scratchLength, noteAt, kSection);
+    const std::size_t b = findSection(base, dialect, section.key);
+    if (within != comments[s] || b == kNone || !base.sections[b].headed) {
+      continue;
+    }
+    std::size_t noteAt = note(merge, INI_MERGE_REMOVED, INI_MERGE_SECTION, section.number,
+                              section.key, kNone, kNone, kNone);
+    std::size_t bh = base.sections[b].firstHeader;
+    for (std::size_t h = section.firstHeader; h != kNone; h = ours.headers[h].next) {
+      const MergeHeader &header = ours.headers[h];
+      const bool runAsBase =
+          bh != kNone && sameRun(ours, header.runFirst, header.runCount, base,
+                                 base.headers[bh].runFirst, base.headers[bh].runCount);
+      const std::size_t from = runAsBase ? header.blockAt : header.headerAt;
+      takeComments(merge, from, header.blockEnd);
+      splice(merge, from, header.blockEnd, merge->scratchLength, noteAt, kSection);
+      noteAt = kNone;
+      bh = bh != kNone ? base.headers[bh].next : kNone;
+    }
   }
+}
+
+// The header of a section whose lines readers take: under a row whose
+// sections restart, its last; else its first.
+std::size_t liveHeader(const MergeSection &section) {
+  return section.restarts ? section.lastHeader : section.firstHeader;
 }
 
 // The comment lines above the headers of sections all three texts have.
 void mergeHeaders(Merge *merge) {
   const Dialect &dialect = *merge->dialect;
   const MergeText &ours = merge->ours;
+  const MergeText &base = merge->base;
+  const MergeText &theirs = merge->theirs;
   if (!merge->hasBase) {
     return;
   }
@@ -786,18 +1012,25 @@ void mergeHeaders(Merge *merge) {
     if (!o.headed) {
       continue;
     }
-    const std::size_t b = findSection(merge->base, dialect, o.key);
-    const std::size_t t = findSection(merge->theirs, dialect, o.key);
-    if (b == kNone || t == kNone || !merge->base.sections[b].headed ||
-        !merge->theirs.sections[t].headed) {
+    const std::size_t b = findSection(base, dialect, o.key);
+    const std::size_t t = findSection(theirs, dialect, o.key);
+    if (b == kNone || t == kNone || !base.sections[b].headed || !theirs.sections[t].headed) {
       continue;
     }
-    const MergeSection &bs = merge->base.sections[b];
-    const MergeSection &ts = merge->theirs.sections[t];
+    const MergeHeader &oh = ours.headers[liveHeader(o)];
+    const MergeHeader &bh = base.headers[liveHeader(base.sections[b])];
+    const MergeHeader &th = theirs.headers[liveHeader(theirs.sections[t])];
     const Style style{"", 0, "", 0};
-    mergeRun(merge, o.key, o.number, o.headerAt, o.runFirst, o.runFirst == kNone ? 0 : o.runCount,
-             bs.runFirst, bs.runFirst == kNone ? 0 : bs.runCount, ts.runFirst,
-             ts.runFirst == kNone ? 0 : ts.runCount, style);
+    mergeRun(merge, o.key, oh.number, oh.headerAt, oh.runFirst, oh.runCount, bh.runFirst,
+             bh.runCount, th.runFirst, th.runCount, style);
+    mergeBlocks(merge, o.key, oh.freeFirst, oh.freeCount, bh.freeFirst, bh.freeCount, th.freeFirst,
+                th.freeCount);
+  }
+  // The blocks after the last property or header.
+  if (ours.tailCount > 0 && !merge->noMemory) {
+    const MergeBlock &block = ours.blocks[ours.tailFirst];
+    mergeBlocks(merge, ours.sections[ours.comments[block.first].section].key, ours.tailFirst,
+                ours.tailCount, base.tailFirst, base.tailCount, theirs.tailFirst, theirs.tailCount);
   }
 }
 
@@ -850,6 +1083,21 @@ void mergeDefaults(Merge *merge) {
   }
 }
 
+// The property line that begins at offset, kNone for none.
+std::size_t propertyAt(const MergeText &text, std::size_t offset) {
+  std::size_t low = 0;
+  std::size_t high = text.properties.count;
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (text.properties[middle].lineAt < offset) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low < text.properties.count && text.properties[low].lineAt == offset ? low : kNone;
+}
+
 // Whether THEIRS's property is one the vendor added and OURS lacks.
 bool added(const Merge *merge, std::size_t t) {
   const MergeProperty &p = merge->theirs.properties[t];
@@ -888,15 +1136,24 @@ void addProperties(Merge *merge, std::size_t *anchor, std::size_t *next, unsigne
     const MergeSection &into = ours.sections[os];
     std::size_t at = 0;
     std::size_t line = 0;
-    const Style style = styleOf(ours, anchor[t] != kNone ? anchor[t] : into.firstProperty);
+    Style style = styleOf(ours, anchor[t] != kNone ? anchor[t] : into.firstProperty);
     if (anchor[t] != kNone) {
       at = ours.properties[anchor[t]].extentEnd;
       line = ours.properties[anchor[t]].number;
     } else if (into.headed) {
-      at = into.headerEnd;
-      line = into.number;
+      at = ours.headers[liveHeader(into)].headerEnd;
+      line = ours.headers[liveHeader(into)].number;
     } else {
       at = ours.mark;
+    }
+    // A line of OURS right after the new one and deeper than it would read
+    // as its continuation: the new line is indented as that line.
+    const std::size_t after = propertyAt(ours, at);
+    const std::size_t depth =
+        after != kNone ? ours.properties[after].indentLength : headerDepthAt(ours, dialect, at);
+    if (dialect.continuation == Continuation::deeper && depth > style.indentLength) {
+      style.indent = ours.text + at;
+      style.indentLength = depth;
     }
     const std::size_t noteAt =
         note(merge, INI_MERGE_ADDED, INI_MERGE_PROPERTY, line, p.key, kNone, kNone, t);

@@ -17,6 +17,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "inistore.h"
 #include "owner_cases.h"
@@ -436,6 +437,120 @@ INSTANTIATE_TEST_SUITE_P(Profiles, ProfileDifferential,
                          testing::Values("mysql", "php", "samba", "openssl", "desktop"),
                          [](const testing::TestParamInfo<const char *> &info) {
                            return std::string(info.param);
+                         });
+
+// The three-way merge under php and samba, whose owners start a section
+// anew at a repeated header (Samba but for [global]): the merge changes the
+// part the owner reads, the last, and leaves the parts above it as they
+// stand; the owner reads the result as the merge's rules say, and so does
+// the library. Samba carries the plain names of an earlier part of a share
+// over into the next (only parametric names like foo:bar go), so its cases
+// set such names again in the last part.
+struct MergeCase {
+  const char *label;
+  const char *profile;
+  const char *ours, *base, *theirs;
+  const char *expected;
+  std::vector<std::pair<Query, const char *>> read;  // nullptr: the owner has no such name
+};
+
+void PrintTo(const MergeCase &c, std::ostream *out) { *out << c.label; }
+
+const MergeCase kMerges[] = {
+    {"PhpRepeatedSectionByItsLastPart",
+     "php",
+     "[PHP]\na = 1\nb = 2\n[X]\nq = 1\n[PHP]\nb = 3\nc = 4\n",
+     "[PHP]\na = 1\nb = 2\n[X]\nq = 1\n[PHP]\nb = 3\nc = 4\n",
+     "[PHP]\na = 8\nb = 2\n[X]\nq = 1\n[PHP]\nb = 5\nc = 4\nd = 6\n",
+     "[PHP]\na = 1\nb = 2\n[X]\nq = 1\n[PHP]\nb = 5\nc = 4\nd = 6\n",
+     {{{"PHP", "a"}, nullptr},
+      {{"PHP", "b"}, "5"},
+      {{"PHP", "c"}, "4"},
+      {{"PHP", "d"}, "6"},
+      {{"X", "q"}, "1"}}},
+    {"PhpRemovedFromTheLastPartOnly",
+     "php",
+     "[PHP]\na = 1\n[PHP]\na = 2\nb = 3\n",
+     "[PHP]\na = 1\n[PHP]\na = 2\nb = 3\n",
+     "[PHP]\na = 1\n[PHP]\nb = 3\n",
+     "[PHP]\na = 1\n[PHP]\nb = 3\n",
+     {{{"PHP", "a"}, nullptr}, {{"PHP", "b"}, "3"}}},
+    {"PhpAdministratorsValueInTheLastPartStays",
+     "php",
+     "[PHP]\na = 1\n[PHP]\na = 7\n",
+     "[PHP]\na = 1\n[PHP]\na = 2\n",
+     "[PHP]\na = 9\n[PHP]\na = 2\ne = 1\n",
+     "[PHP]\na = 1\n[PHP]\na = 7\ne = 1\n",
+     {{{"PHP", "a"}, "7"}, {{"PHP", "e"}, "1"}}},
+    {"PhpNameOfAnEarlierPartAddedToTheLast",
+     "php",
+     "[PHP]\nk = 1\n[PHP]\nb = 2\n",
+     "[PHP]\nk = 1\n[PHP]\nb = 2\n",
+     "[PHP]\nk = 1\n[PHP]\nb = 2\nk = 3\n",
+     "[PHP]\nk = 1\n[PHP]\nb = 2\nk = 3\n",
+     {{{"PHP", "k"}, "3"}, {{"PHP", "b"}, "2"}}},
+    {"SambaRepeatedShareByItsLastPart",
+     "samba",
+     "[share]\npath = /a\nfoo:bar = 1\n[other]\npath = /o\n[share]\npath = /b\ncomment = c\n",
+     "[share]\npath = /a\nfoo:bar = 1\n[other]\npath = /o\n[share]\npath = /b\ncomment = c\n",
+     "[share]\npath = /a\nfoo:bar = 2\n[other]\npath = /o\n[share]\npath = /c\ncomment = c\n",
+     "[share]\npath = /a\nfoo:bar = 1\n[other]\npath = /o\n[share]\npath = /c\ncomment = c\n",
+     {{{"share", "path"}, "/c"},
+      {{"share", "foo:bar"}, nullptr},
+      {{"share", "comment"}, "c"},
+      {{"other", "path"}, "/o"}}},
+    {"SambaGlobalIsOneSection",
+     "samba",
+     "[global]\nworkgroup = W\n[share]\npath = /x\n[global]\nserver string = S\n",
+     "[global]\nworkgroup = W\n[share]\npath = /x\n[global]\nserver string = S\n",
+     "[global]\nworkgroup = NEW\n[share]\npath = /x\n[global]\nserver string = S\n",
+     "[global]\nworkgroup = NEW\n[share]\npath = /x\n[global]\nserver string = S\n",
+     {{{"global", "workgroup"}, "NEW"}, {{"global", "server string"}, "S"}}},
+};
+
+class ProfileMerge : public testing::TestWithParam<MergeCase> {};
+
+TEST_P(ProfileMerge, OwnerReadsTheMergeAsItsRulesSay) {
+  const MergeCase &c = GetParam();
+  const int flags = flagsOf(c.profile);
+  std::size_t length = 0;
+  char *bytes = iniTextMerge(c.ours, std::strlen(c.ours), c.base, std::strlen(c.base), c.theirs,
+                             std::strlen(c.theirs), flags, nullptr, nullptr, &length, nullptr);
+  ASSERT_NE(bytes, nullptr) << "errno " << errno;
+  const std::string merged(bytes, length);
+  std::free(bytes);
+  EXPECT_EQ(show(merged), show(c.expected));
+  std::vector<Query> queries;
+  for (const auto &read : c.read) {
+    queries.push_back(read.first);
+    const Found found = lookUp(merged, flags, read.first.first, read.first.second);
+    EXPECT_EQ(found.found, read.second != nullptr) << "the library: " << read.first.second;
+    if (found.found && read.second != nullptr) {
+      EXPECT_EQ(found.value, read.second) << "the library: " << read.first.second;
+    }
+  }
+  std::string missing;
+  const auto command = owner_cases::ownerCommand(c.profile, &missing);
+  if (command.empty()) {
+    GTEST_SKIP() << "the owner of " << c.profile << " is not installed: " << missing;
+  }
+  OwnerFile file(c.profile);
+  const Reading reading = owner_cases::ownerRead(command, file.write(merged), queries);
+  ASSERT_EQ(reading.outcome, Reading::read) << reading.message;
+  for (const auto &read : c.read) {
+    const auto found = reading.values.find(read.first);
+    if (read.second == nullptr) {
+      EXPECT_EQ(found, reading.values.end()) << "the owner: " << read.first.second;
+    } else {
+      ASSERT_NE(found, reading.values.end()) << "the owner: " << read.first.second;
+      EXPECT_EQ(found->second, read.second) << "the owner: " << read.first.second;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ProfileMerge, testing::ValuesIn(kMerges),
+                         [](const testing::TestParamInfo<MergeCase> &info) {
+                           return std::string(info.param.label);
                          });
 
 }  // namespace
