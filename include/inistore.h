@@ -314,8 +314,13 @@ enum {
   INI_FAULT_INVALID,            /* an argument was not valid; line 0 */
   INI_FAULT_BAD_ESCAPE,         /* under a profile with escapes (git): an escape
                                    that the owner does not know */
-  INI_FAULT_OPEN_QUOTE          /* under a profile with quotes (git): a value
+  INI_FAULT_OPEN_QUOTE,         /* under a profile with quotes (git): a value
                                    whose quote is not closed where it ends */
+  INI_FAULT_BYTE_ORDER_MARK,    /* under a profile whose owner refuses a text
+                                   that begins with the UTF-8 byte order mark
+                                   (python, mysql, desktop); line 1 */
+  INI_FAULT_BAD_SECTION         /* under a profile: a section header that the
+                                   owner refuses (git's `[a b]`, GLib's `[]`) */
 };
 
 /* Flag of iniFileParse() and iniFileRead(): keep each comment line, where it

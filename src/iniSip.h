@@ -105,6 +105,19 @@ inline std::uint64_t sipNameHash(SipKey key, NameCase rule, const char *name, st
   iniSip s = iniSipStart(key.k0, key.k1);
   std::uint64_t word = 0;
   std::size_t i = 0;
+  if (rule == NameCase::gitSection) {
+    // The bytes git keys the section by, which sameName() compares.
+    GitSectionKey bytes(name, length);
+    for (unsigned char byte = 0; bytes.next(&byte); ++i) {
+      word |= std::uint64_t{byte} << (8U * (i % 8));
+      if (i % 8 == 7) {
+        iniSipWord(s, word);
+        word = 0;
+      }
+    }
+    iniSipWord(s, word | (std::uint64_t{i} << 56U));
+    return iniSipEnd(s);
+  }
   for (; i < length; ++i) {
     word |= std::uint64_t{foldName(rule, name[i])} << (8U * (i % 8));
     if (i % 8 == 7) {

@@ -39,10 +39,28 @@ inline EditText editTextOf(const Dialect &dialect, const char *text, std::size_t
   return {text + start, end - start};
 }
 
+// A caller's section name as the row reads the name of a header: white
+// space trimmed at the ends that its headers trim (HeaderName), whole where
+// the owner keeps it.
+inline EditText sectionTextOf(const Dialect &dialect, const char *text, std::size_t length) {
+  if (dialect.headerName == HeaderName::trimmed || dialect.headerName == HeaderName::git) {
+    return editTextOf(dialect, text, length);
+  }
+  std::size_t end = length;
+  while (dialect.headerName == HeaderName::endTrimmed && end > 0 &&
+         dialect.space.has(text[end - 1])) {
+    --end;
+  }
+  return {text, end};
+}
+
 // Whether a part of a line is the name asked for, under the dialect's rule
 // for that kind of name. Names of one file often differ only at their end
 // (key1, key2): that byte is compared first.
 inline bool sameText(NameCase rule, const char *part, std::size_t length, EditText asked) {
+  if (rule == NameCase::gitSection) {
+    return sameName(rule, part, length, asked.start, asked.length);
+  }
   return length == asked.length &&
          (length == 0 ||
           foldName(rule, part[length - 1]) == foldName(rule, asked.start[length - 1])) &&

@@ -83,9 +83,10 @@ extern "C" char *iniTextRename(const char *text, size_t length, int flags, const
   const std::size_t sectionGiven = std::strlen(section);
   const std::size_t nameGiven = name != nullptr ? std::strlen(name) : 0;
   const std::size_t newGiven = std::strlen(newName);
-  const EditText sectionText = editTextOf(dialect, section, sectionGiven);
+  const EditText sectionText = sectionTextOf(dialect, section, sectionGiven);
   const EditText nameText = editTextOf(dialect, name != nullptr ? name : "", nameGiven);
-  const EditText newText = editTextOf(dialect, newName, newGiven);
+  const EditText newText = name == nullptr ? sectionTextOf(dialect, newName, newGiven)
+                                           : editTextOf(dialect, newName, newGiven);
   const int part = name == nullptr ? INI_PART_SECTION : INI_PART_NAME;
   const EditText oldText = name == nullptr ? sectionText : nameText;
   // The lines before the first header have no header to rename; a name
