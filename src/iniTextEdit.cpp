@@ -377,7 +377,8 @@ char *editAtOnce(const char *text, std::size_t length, int flags, const iniTextC
   }
   std::memcpy(to, pass.text + from, length - from);
   std::size_t replacedLength = 0;
-  char *replaced = editFinish(result, size, markOf(pass.text, length), &replacedLength);
+  char *replaced = editFinish(result, size, markOf(pass.text, length), &replacedLength,
+                              dialect.byteOrderMark == ByteOrderMark::utf8);
   if (restCount == 0) {
     release();
     if (missed != nullptr) {

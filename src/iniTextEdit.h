@@ -150,9 +150,12 @@ inline char *editRefuse(iniReadReport *report, int fault, int error) {
 // not begin with the mark's bytes, which a reader would skip: a line that
 // began with them further down, brought to the start by the edit, gets a mark
 // before it so that it reads as it read before. The block has room for
-// three more bytes than `size`, and the terminator.
-inline char *editFinish(char *result, std::size_t size, std::size_t mark, std::size_t *newLength) {
-  if (mark == 0 && markOf(result, size) != 0) {
+// three more bytes than `size`, and the terminator. `skips`: whether the
+// row's reader skips a mark (ByteOrderMark::utf8); where it reads the mark's
+// bytes as data, or refuses them whatever follows, none is put.
+inline char *editFinish(char *result, std::size_t size, std::size_t mark, std::size_t *newLength,
+                        bool skips = true) {
+  if (skips && mark == 0 && markOf(result, size) != 0) {
     std::memmove(result + 3, result, size);
     std::memcpy(result, "\xEF\xBB\xBF", 3);
     size += 3;

@@ -186,5 +186,6 @@ extern "C" char *iniTextRemove(const char *text, size_t length, int flags, const
     scan.cursor = length;
   }
   iniRemoveCopyTo(&scan, length);
-  return editFinish(result, scan.size, markOf(text, length), newLength);
+  return editFinish(result, scan.size, markOf(text, length), newLength,
+                    dialect.byteOrderMark == ByteOrderMark::utf8);
 }

@@ -136,5 +136,6 @@ extern "C" char *iniTextRename(const char *text, size_t length, int flags, const
   copy.result = result;
   iniTextScan(text, length, flags, iniRenameLine, &copy, nullptr);
   std::memcpy(result + copy.size, text + copy.cursor, length - copy.cursor);
-  return editFinish(result, size, markOf(text, length), newLength);
+  return editFinish(result, size, markOf(text, length), newLength,
+                    dialect.byteOrderMark == ByteOrderMark::utf8);
 }

@@ -461,7 +461,7 @@ char *textSet(const char *text, std::size_t length, int flags, const char *secti
     from = splices[i].end;
   }
   std::memcpy(to, text + from, length - from);
-  return editFinish(result, size, mark, newLength);
+  return editFinish(result, size, mark, newLength, dialect.byteOrderMark == ByteOrderMark::utf8);
 }
 
 }  // namespace detail
