@@ -271,9 +271,13 @@ TEST_P(ProfileStore, StoreHoldsTheDecodedValues) {
     std::vector<Stored> expected;
     std::pair<std::vector<Stored> *, int> context{&expected, flags};
     ASSERT_EQ(iniTextScan(text.data(), text.size(), flags, scanned, &context, nullptr), 1) << text;
+    // The store trims every text, a section name that a header keeps with
+    // white space too.
     for (Stored &entry : expected) {
-      entry.value.erase(0, entry.value.find_first_not_of(" \t\n\v\f\r"));
-      entry.value.erase(entry.value.find_last_not_of(" \t\n\v\f\r") + 1);
+      for (std::string *text : {&entry.section, &entry.value}) {
+        text->erase(0, text->find_first_not_of(" \t\n\v\f\r"));
+        text->erase(text->find_last_not_of(" \t\n\v\f\r") + 1);
+      }
     }
     iniReadReport report{};
     iniFile *ini = iniFileParse(text.data(), text.size(), flags, &report);
