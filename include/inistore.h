@@ -441,8 +441,10 @@ INISTORE_API const char *iniDialectName(int flags);
  * failed; then every block taken has been given back, nothing of the text is
  * kept, and the report says why:
  *   - a fault of the text (INI_FAULT_NO_EQUALS, INI_FAULT_UNCLOSED_SECTION,
- *     INI_FAULT_TEXT_AFTER_SECTION, INI_FAULT_NUL) with the line that holds
- *     it, the first such line of the text; errno is EBADMSG;
+ *     INI_FAULT_TEXT_AFTER_SECTION, INI_FAULT_NUL, and under a profile the
+ *     faults of its owner's reader: INI_FAULT_BAD_ESCAPE, INI_FAULT_OPEN_QUOTE,
+ *     INI_FAULT_BYTE_ORDER_MARK, INI_FAULT_BAD_SECTION) with the line that
+ *     holds it, the first such line of the text; errno is EBADMSG;
  *   - INI_FAULT_NO_MEMORY when the heap gave nothing; errno is ENOMEM;
  *   - INI_FAULT_INVALID for a NULL text with a length above 0 or a flag that
  *     is not known; errno is EINVAL.
@@ -761,7 +763,9 @@ typedef struct iniLine {
                           its `;` or `#`; for a continuation, its own part */
   size_t textLength;
   const char *section; /* the name of the section the line stands in, trimmed
-                          as the reader takes it, in the header that began it;
+                          as the reader takes it (under a profile whose owner
+                          keeps white space inside a header's brackets, with
+                          that white space), in the header that began it;
                           for a header, its own name. Before the first header,
                           empty, at the text's first line start */
   size_t sectionLength;
