@@ -993,7 +993,12 @@ enum {
  * reads with these flags, and read back the same; and why not. This is the
  * rule by which the text edits refuse a section, name or value (they check
  * it once trimmed, and refuse a LF anywhere in what the caller gave) and by
- * which iniFileFormat() refuses a handle. A name that begins with `;` or `#`
+ * which iniFileFormat() refuses a handle. Under a profile whose owner keeps
+ * the white space inside a header's brackets (python, systemd, php, samba,
+ * desktop; mysql at the start), a section name may begin or end with it, and
+ * the edits trim a section name only where the owner trims a header's; under
+ * git a section name is one git reads between brackets (`core`,
+ * `remote.origin`, `remote "origin"`), else INI_CHECK_RESERVED. A name that begins with `;` or `#`
  * is no name but a comment: iniFileFormat() writes a kept comment (such a
  * name with an empty value) as its name alone, which this check does not
  * cover.
