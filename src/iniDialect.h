@@ -691,8 +691,12 @@ class GitSectionKey {
 // `\\` takes the next byte whatever it is. Result: where the text ends (a
 // header's close must stand there), or nullptr when it is none git reads.
 constexpr const char *gitHeaderEnd(const char *name, const char *end) {
+  const auto sectionByte = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.';
+  };
   const char *at = name;
-  while (at < end && (kLetters.has(*at) || kDigits.has(*at) || *at == '-' || *at == '.')) {
+  while (at < end && sectionByte(*at)) {
     ++at;
   }
   if (at == name) {
@@ -719,8 +723,19 @@ constexpr const char *gitHeaderEnd(const char *name, const char *end) {
 // equal to or above 0 as a's key stands before, at or after b's.
 constexpr int gitSectionOrder(const char *a, std::size_t aLength, const char *b,
                               std::size_t bLength) {
-  GitSectionKey x(a, aLength);
-  GitSectionKey y(b, bLength);
+  // Up to the first white space of either, each byte is its own key byte,
+  // folded: most section texts end before one.
+  std::size_t i = 0;
+  for (; i < aLength && i < bLength && a[i] != ' ' && a[i] != '\t' && b[i] != ' ' && b[i] != '\t';
+       ++i) {
+    const unsigned char p = foldName(NameCase::ascii, a[i]);
+    const unsigned char q = foldName(NameCase::ascii, b[i]);
+    if (p != q) {
+      return p < q ? -1 : 1;
+    }
+  }
+  GitSectionKey x(a + i, aLength - i);
+  GitSectionKey y(b + i, bLength - i);
   for (;;) {
     unsigned char p = 0;
     unsigned char q = 0;

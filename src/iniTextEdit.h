@@ -58,13 +58,17 @@ inline EditText sectionTextOf(const Dialect &dialect, const char *text, std::siz
 // for that kind of name. Names of one file often differ only at their end
 // (key1, key2): that byte is compared first.
 inline bool sameText(NameCase rule, const char *part, std::size_t length, EditText asked) {
-  if (rule == NameCase::gitSection) {
-    return sameName(rule, part, length, asked.start, asked.length);
-  }
   return length == asked.length &&
          (length == 0 ||
           foldName(rule, part[length - 1]) == foldName(rule, asked.start[length - 1])) &&
          sameName(rule, part, length, asked.start, asked.length);
+}
+
+// sameText() for section names, whose texts of other lengths may be one
+// section under git's rule.
+inline bool sameSection(NameCase rule, const char *part, std::size_t length, EditText asked) {
+  return rule == NameCase::gitSection ? sameName(rule, part, length, asked.start, asked.length)
+                                      : sameText(rule, part, length, asked);
 }
 
 inline bool isPropertyLine(const iniLine &line) {
@@ -90,7 +94,9 @@ class Occurrences {
         restarts_(dialect.sectionRestarts &&
                   !(dialect.sectionMerged != nullptr &&
                     sameName(dialect.sectionCase, section.start, section.length,
-                             dialect.sectionMerged, std::strlen(dialect.sectionMerged)))) {}
+                             dialect.sectionMerged, std::strlen(dialect.sectionMerged)))),
+        sectionPlain_(std::memchr(section.start, ' ', section.length) == nullptr &&
+                      std::memchr(section.start, '\t', section.length) == nullptr) {}
 
   // Whether the line stands in a section of that name; a header stands in its
   // own section. The lines before the first header stand in the section with
@@ -99,7 +105,7 @@ class Occurrences {
     if (line.section != lineSection_ || !looked_) {
       lineSection_ = line.section;
       looked_ = true;
-      in_ = sameText(sectionCase_, line.section, line.sectionLength, section_);
+      in_ = sectionAsked(line.section, line.sectionLength);
     }
     return in_;
   }
@@ -128,6 +134,23 @@ class Occurrences {
   bool looked_ = false;
   bool in_ = false;
   bool restarts_ = false;
+  bool sectionPlain_ = true;  // the section asked for holds no white space
+
+  // Whether a section text is the one asked for. Under git, a section asked
+  // for without white space is its bytes folded, so a text of its length is
+  // compared as those bytes, and only a longer one that ends in a quote may
+  // be it (a quoted subsection reads shorter than it is written).
+  bool sectionAsked(const char *text, std::size_t length) const {
+    if (sectionCase_ == NameCase::gitSection && sectionPlain_) {
+      if (length == section_.length) {
+        return sameText(NameCase::ascii, text, length, section_);
+      }
+      if (length < section_.length || text[length - 1] != '"') {
+        return false;
+      }
+    }
+    return sameSection(sectionCase_, text, length, section_);
+  }
 };
 
 // Bytes of the UTF-8 byte order mark at the start of the text: 3 or 0.

@@ -38,7 +38,7 @@ const char *iniRenamePart(iniRenameScan *scan, const iniLine *line) {
       return nullptr;
     }
     if (!scan->sameName &&
-        sameText(scan->sectionCase, line->name, line->nameLength, scan->newText)) {
+        sameSection(scan->sectionCase, line->name, line->nameLength, scan->newText)) {
       scan->exists = true;
     }
     return scan->old.inSection(*line) ? line->name : nullptr;
@@ -114,7 +114,7 @@ extern "C" char *iniTextRename(const char *text, size_t length, int flags, const
   scan.sectionCase = dialect.sectionCase;
   scan.oldText = oldText;
   scan.newText = newText;
-  scan.sameName = sameText(rule, oldText.start, oldText.length, newText);
+  scan.sameName = sameSection(rule, oldText.start, oldText.length, newText);
   if (iniTextScan(text, length, flags, iniRenameLine, &scan, report) == 0) {
     return nullptr;
   }
