@@ -351,6 +351,37 @@ TEST(DialectFaults, ByteOrderMarkIsLineOnesDataUnderSamba) {
   EXPECT_EQ(decodedValues(INI_DIALECT_PLAIN, text, "s", "x:a"), std::vector<std::string>{"1"});
 }
 
+int collectSection(const iniLine *line, void *context) {
+  static_cast<std::vector<std::string> *>(context)->emplace_back(line->section,
+                                                                 line->sectionLength);
+  return 1;
+}
+
+// git's spellings of one section are one section to every part that keys
+// sections: the listing of section names (a table keyed by their hash) and
+// the one pass of a list of sets (sorted by them).
+TEST(DialectGitSections, SpellingsOfOneSectionAreOne) {
+  const std::string text =
+      "[Remote.Origin]\n\turl = a\n[remote \"origin\"]\n\tfetch = f\n[remote  \"origin\"]\n"
+      "[remote \"Origin\"]\n\turl = B\n[core]\n[REMOTE.origin]\n\turl = c\n";
+  std::vector<std::string> sections;
+  ASSERT_EQ(iniTextLookup(text.data(), text.size(), INI_DIALECT_GIT, nullptr, nullptr,
+                          collectSection, &sections, nullptr),
+            1);
+  EXPECT_EQ(sections, (std::vector<std::string>{"Remote.Origin", "remote \"Origin\"", "core"}));
+  const iniTextChange changes[] = {{INI_CHANGE_SET, "remote \"origin\"", "url", "x"},
+                                   {INI_CHANGE_SET, "remote.origin", "fetch", "g"},
+                                   {INI_CHANGE_SET, "remote \"Origin\"", "url", "Y"}};
+  std::size_t length = 0;
+  char *edited =
+      iniTextEdit(text.data(), text.size(), INI_DIALECT_GIT, changes, 3, nullptr, &length, nullptr);
+  ASSERT_NE(edited, nullptr);
+  EXPECT_EQ(std::string(edited, length),
+            "[Remote.Origin]\n\turl = a\n[remote \"origin\"]\n\tfetch = g\n[remote  \"origin\"]\n"
+            "[remote \"Origin\"]\n\turl = Y\n[core]\n[REMOTE.origin]\n\turl = x\n");
+  std::free(edited);
+}
+
 TEST(DialectFlags, UnknownProfileBitsAreRefused) {
   const std::string text = "[a]\nk=1\n";
   errno = 0;
