@@ -87,6 +87,10 @@ extern const char dialectUsage[];
 int commandFlags(const char *path);
 const char *commandDialectName(const char *path);
 int dialectCommand(const char *path);
+/* Trims SECTION, in place, of the white space at the ends that the
+ * profile's headers do not keep in a name, as its reader trims a header's
+ * name: both ends under plain, none under php. */
+void trimSection(const char *path, char *section);
 
 /* get_command.c: section and name NULL for the listings; all prints every
  * value of name; format one of FORMAT_; zero ends each item of lines with

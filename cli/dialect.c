@@ -25,8 +25,12 @@ const char dialectUsage[] =
     "its owner reads them (inline comments left out, quotes and escapes\n"
     "resolved, continued lines joined), set keeps a line's inline comment\n"
     "and writes VALUE quoted or escaped as the owner's writer would, or\n"
-    "refuses it when the dialect has no way to write it, and SECTION names\n"
-    "a git subsection as its header writes it: 'remote \"origin\"'.\n";
+    "refuses it when the dialect has no way to write it, and SECTION is\n"
+    "read as the owner reads a header's name: white space at its ends is\n"
+    "kept where the owner keeps it (python, systemd, php, samba, desktop;\n"
+    "mysql at its start only), and a git subsection is named as its header\n"
+    "writes it, 'remote \"origin\"', or in git's older form remote.origin\n"
+    "(the subsection then lowercased, as git reads it).\n";
 
 /* The profile --dialect named: -1 for auto, the default. */
 static int chosen = -1;
@@ -53,6 +57,27 @@ int commandFlags(const char *path) {
 const char *commandDialectName(const char *path) {
   const char *name = iniDialectName(commandFlags(path));
   return name != NULL ? name : "plain";
+}
+
+/* Whether the profile's headers cannot keep white space at an end of this
+ * section name: the library says so (INI_CHECK_SPACE). */
+static int endsTrimmed(int flags, const char *section) {
+  return iniTextCheck(INI_PART_SECTION, section, strlen(section), flags) == INI_CHECK_SPACE;
+}
+
+void trimSection(const char *path, char *section) {
+  const int flags = commandFlags(path);
+  size_t end = strlen(section);
+  if (!endsTrimmed(flags, section)) {
+    return;
+  }
+  /* MySQL keeps white space at the start of a group's name only. */
+  while (end > 0 && strchr(" \t\n\v\f\r", section[end - 1]) != NULL) {
+    section[--end] = '\0';
+  }
+  if (endsTrimmed(flags, section)) {
+    iniAllTrim(section);
+  }
 }
 
 int dialectCommand(const char *path) {

@@ -567,7 +567,7 @@ static int runJob(const editJob *job) {
  * VALUE, which is taken whole: one with white space at an end is written as
  * the dialect spells it, or refused. */
 static int takeWords(const char *path, char *section, char *name, const char *value) {
-  iniAllTrim(section);
+  trimSection(path, section);
   if (name != NULL) {
     iniAllTrim(name);
   }
@@ -627,7 +627,7 @@ int delCommand(const char *path, char **words, int count, const editOptions *opt
   if (changes == NULL) {
     return fileError(path, "out of memory");
   }
-  iniAllTrim(words[0]);
+  trimSection(path, words[0]);
   unfitSection = check(path, INI_PART_SECTION, words[0]) != INI_CHECK_FITS;
   absent = unfitSection;
   /* SECTION; SECTION NAME [NAME]...; --list: SECTION NAME ITEM [NAME ITEM]...
@@ -683,7 +683,11 @@ int renameCommand(const char *path, char **words, int count, const editOptions *
   if (!takeWords(path, words[0], name, NULL)) {
     return STATUS_TROUBLE;
   }
-  iniAllTrim(newName);
+  if (name == NULL) {
+    trimSection(path, newName);
+  } else {
+    iniAllTrim(newName);
+  }
   if (!writable(path, name == NULL ? newName : words[0], name == NULL ? "" : newName, "")) {
     return STATUS_TROUBLE;
   }

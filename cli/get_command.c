@@ -414,7 +414,7 @@ int getCommand(const char *path, char *section, char *name, int all, int format,
   } else if (format == FORMAT_JSON) {
     /* The keys are the words given, trimmed as the look-up trims them; the
      * look-up comes first, so that nothing is printed of what is absent. */
-    iniAllTrim(section);
+    trimSection(path, section);
     if (name != NULL) {
       iniAllTrim(name);
     }

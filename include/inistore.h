@@ -314,8 +314,13 @@ enum {
   INI_FAULT_INVALID,            /* an argument was not valid; line 0 */
   INI_FAULT_BAD_ESCAPE,         /* under a profile with escapes (git): an escape
                                    that the owner does not know */
-  INI_FAULT_OPEN_QUOTE          /* under a profile with quotes (git): a value
+  INI_FAULT_OPEN_QUOTE,         /* under a profile with quotes (git): a value
                                    whose quote is not closed where it ends */
+  INI_FAULT_BYTE_ORDER_MARK,    /* under a profile whose owner refuses a text
+                                   that begins with the UTF-8 byte order mark
+                                   (python, mysql, desktop); line 1 */
+  INI_FAULT_BAD_SECTION         /* under a profile: a section header that the
+                                   owner refuses (git's `[a b]`, GLib's `[]`) */
 };
 
 /* Flag of iniFileParse() and iniFileRead(): keep each comment line, where it
@@ -436,8 +441,10 @@ INISTORE_API const char *iniDialectName(int flags);
  * failed; then every block taken has been given back, nothing of the text is
  * kept, and the report says why:
  *   - a fault of the text (INI_FAULT_NO_EQUALS, INI_FAULT_UNCLOSED_SECTION,
- *     INI_FAULT_TEXT_AFTER_SECTION, INI_FAULT_NUL) with the line that holds
- *     it, the first such line of the text; errno is EBADMSG;
+ *     INI_FAULT_TEXT_AFTER_SECTION, INI_FAULT_NUL, and under a profile the
+ *     faults of its owner's reader: INI_FAULT_BAD_ESCAPE, INI_FAULT_OPEN_QUOTE,
+ *     INI_FAULT_BYTE_ORDER_MARK, INI_FAULT_BAD_SECTION) with the line that
+ *     holds it, the first such line of the text; errno is EBADMSG;
  *   - INI_FAULT_NO_MEMORY when the heap gave nothing; errno is ENOMEM;
  *   - INI_FAULT_INVALID for a NULL text with a length above 0 or a flag that
  *     is not known; errno is EINVAL.
@@ -855,7 +862,9 @@ typedef struct iniLine {
                           its `;` or `#`; for a continuation, its own part */
   size_t textLength;
   const char *section; /* the name of the section the line stands in, trimmed
-                          as the reader takes it, in the header that began it;
+                          as the reader takes it (under a profile whose owner
+                          keeps white space inside a header's brackets, with
+                          that white space), in the header that began it;
                           for a header, its own name. Before the first header,
                           empty, at the text's first line start */
   size_t sectionLength;
@@ -1083,7 +1092,12 @@ enum {
  * reads with these flags, and read back the same; and why not. This is the
  * rule by which the text edits refuse a section, name or value (they check
  * it once trimmed, and refuse a LF anywhere in what the caller gave) and by
- * which iniFileFormat() refuses a handle. A name that begins with `;` or `#`
+ * which iniFileFormat() refuses a handle. Under a profile whose owner keeps
+ * the white space inside a header's brackets (python, systemd, php, samba,
+ * desktop; mysql at the start), a section name may begin or end with it, and
+ * the edits trim a section name only where the owner trims a header's; under
+ * git a section name is one git reads between brackets (`core`,
+ * `remote.origin`, `remote "origin"`), else INI_CHECK_RESERVED. A name that begins with `;` or `#`
  * is no name but a comment: iniFileFormat() writes a kept comment (such a
  * name with an empty value) as its name alone, which this check does not
  * cover.

@@ -75,8 +75,11 @@ enum class NameCase {
   sensitive,       // byte for byte (systemd, GLib key files)
   ascii,           // A-Z match a-z; every other byte, 0x80-0xFF included, exactly
   asciiDashIsLow,  // as ascii, and `-` matches `_` (MySQL option names)
-  gitSection,      // as ascii up to the first `"`, byte for byte from there: git's
-                   // `[remote "Origin"]` folds the section, keeps the subsection
+  gitSection,      // as git keys a header: `section`, a legacy `.sub` and the
+                   // `.` folded as ascii; a `"sub"` after white space reads as
+                   // `.` and the subsection, its escapes read, byte for byte:
+                   // `[remote "Origin"]` is `remote.Origin`, and `[Remote.Origin]`
+                   // and `[remote "origin"]` are both `remote.origin`
   asciiNoSpace,    // as ascii, white space anywhere in a name left out (Samba's
                    // parameters: `read only` is `readonly` and `Read Only`)
   asciiSpaceRuns,  // as ascii, each run of white space compared as its first
@@ -104,11 +107,26 @@ enum class UnknownEscape {
   byte,   // the letter alone (OpenSSL's `\#`, `\$`)
 };
 
-// What a text's first bytes may be besides its first line.
+// What the UTF-8 byte order mark, EF BB BF at the very start of a text, is.
+// The same bytes anywhere else, or only some of them, are data.
 enum class ByteOrderMark {
-  none,  // nothing is skipped
-  utf8,  // EF BB BF at the very start is skipped, before line 1's first byte;
-         // the same bytes anywhere else, or only some of them, are data
+  data,     // bytes of line 1, as any others (Samba)
+  utf8,     // skipped, before line 1's first byte (git, systemd, PHP, OpenSSL)
+  refused,  // INI_FAULT_BYTE_ORDER_MARK on line 1: the owner refuses such a
+            // text whatever follows (configparser, MySQL and GLib read the
+            // mark as part of line 1, which then is nothing they take)
+};
+
+// Where a header's name ends and which of its white space it keeps.
+enum class HeaderName {
+  trimmed,     // up to the first `sectionClose`, trimmed (plain, OpenSSL)
+  kept,        // up to the first `sectionClose`, whole (PHP, Samba, GLib)
+  endTrimmed,  // up to the first `sectionClose`, trimmed at its end only (MySQL)
+  toLast,      // up to the line's last `sectionClose`, whole (configparser,
+               // systemd)
+  git,         // git's `section`, `section.sub` or `section "sub"`, in
+               // which quotes may hold the close; anything else is
+               // INI_FAULT_BAD_SECTION (git refuses the file)
 };
 
 // What one part of a line (a section name, a name, a value) cannot hold for
@@ -118,6 +136,12 @@ struct PartRule {
   ByteSet never;                  // bytes it cannot hold anywhere
   ByteSet notFirst;               // bytes it cannot begin with
   ByteSet notLast{{0, 0, 0, 0}};  // bytes it cannot end with (systemd's `\\`)
+  // Whether it may begin, or end, with white space after all: a header's
+  // name where the owner keeps that white space (HeaderName).
+  bool spaceFirst = false;
+  bool spaceLast = false;
+  // Whether it must read as git's section text (gitHeaderEnd()).
+  bool gitHeader = false;
 };
 
 // One dialect. Bytes, not characters: nothing is decoded.
@@ -221,6 +245,17 @@ struct Dialect {
   // the value are joined only once it holds more than white space (systemd:
   // `a \ ` is the value `a \`, `a\\` is `a\\`, and neither continues).
   bool continuedAtLastByte = false;
+  // Headers as the owner reads them: where the name ends and what white space
+  // it keeps; whether any text after the close is passed over (configparser,
+  // MySQL, PHP, Samba, OpenSSL) rather than read by headerNote's rule; and
+  // what the owner refuses in a name: no byte at all (configparser, GLib) or
+  // bytes of headerRefused (GLib's control bytes and `[`), which are
+  // INI_FAULT_BAD_SECTION. A header's name that keeps white space at an end
+  // can be written with it.
+  HeaderName headerName = HeaderName::trimmed;
+  bool headerTrailerIgnored = false;
+  bool headerEmptyRefused = false;
+  ByteSet headerRefused = {{0, 0, 0, 0}};
 
   // The rules of mysql, php, samba, openssl and desktop; the rows above have
   // none of them.
@@ -321,6 +356,8 @@ constexpr Dialect git = [] {
   row.escapeCodes = "n\nt\tb\b\\\\\"\"";
   row.spaceAsSpace = true;
   row.sectionCase = NameCase::gitSection;
+  row.headerName = HeaderName::git;
+  row.sectionPart.gitHeader = true;
   row.namePart = {allBut(unite(unite(kLetters, kDigits), bytesOf("-"))),
                   unite(kDigits, bytesOf("-")), kNoBytes};
   row.valuePart = {ByteSet{{1, 0, 0, 0}}, kNoBytes, kNoBytes};
@@ -339,8 +376,13 @@ constexpr Dialect git = [] {
 constexpr Dialect python = [] {
   Dialect row = plain;
   row.label = "python";
+  row.byteOrderMark = ByteOrderMark::refused;
   row.separator = bytesOf("=:");
-  row.headerNote = false;
+  row.headerName = HeaderName::toLast;
+  row.headerTrailerIgnored = true;
+  row.headerEmptyRefused = true;
+  row.sectionPart.spaceFirst = true;
+  row.sectionPart.spaceLast = true;
   row.continuation = Continuation::deeper;
   row.continuedThroughComments = true;
   row.continuedThroughBlanks = true;
@@ -362,6 +404,10 @@ constexpr Dialect python = [] {
 constexpr Dialect systemd = [] {
   Dialect row = plain;
   row.label = "systemd";
+  row.headerNote = false;
+  row.headerName = HeaderName::toLast;
+  row.sectionPart.spaceFirst = true;
+  row.sectionPart.spaceLast = true;
   row.continuation = Continuation::backslash;
   row.continuedThroughComments = true;
   row.escape = '\\';
@@ -387,7 +433,10 @@ constexpr Dialect systemd = [] {
 constexpr Dialect mysql = [] {
   Dialect row = plain;
   row.label = "mysql";
-  row.byteOrderMark = ByteOrderMark::none;
+  row.byteOrderMark = ByteOrderMark::refused;
+  row.headerName = HeaderName::endTrimmed;
+  row.headerTrailerIgnored = true;
+  row.sectionPart.spaceFirst = true;
   row.bareNames = true;
   row.inlineComment = InlineComment::anywhere;
   row.inlineCommentStart = bytesOf("#");
@@ -416,6 +465,10 @@ constexpr Dialect mysql = [] {
 constexpr Dialect php = [] {
   Dialect row = plain;
   row.label = "php";
+  row.headerName = HeaderName::kept;
+  row.headerTrailerIgnored = true;
+  row.sectionPart.spaceFirst = true;
+  row.sectionPart.spaceLast = true;
   row.bareNamesIgnored = true;
   row.sectionRestarts = true;
   row.inlineComment = InlineComment::anywhere;
@@ -441,6 +494,12 @@ constexpr Dialect samba = [] {
   row.label = "samba";
   row.nameCase = NameCase::asciiNoSpace;
   row.sectionCase = NameCase::asciiSpaceRuns;
+  row.byteOrderMark = ByteOrderMark::data;
+  row.headerName = HeaderName::kept;
+  row.headerTrailerIgnored = true;
+  row.sectionPart.spaceFirst = true;
+  row.sectionPart.spaceLast = true;
+  row.bareNamesIgnored = true;
   row.sectionRestarts = true;
   row.sectionMerged = "global";
   row.continuation = Continuation::backslash;
@@ -463,6 +522,7 @@ constexpr Dialect samba = [] {
 constexpr Dialect openssl = [] {
   Dialect row = plain;
   row.label = "openssl";
+  row.headerTrailerIgnored = true;
   row.commentStart = bytesOf("#");
   row.continuation = Continuation::backslash;
   row.join = '\0';
@@ -494,9 +554,15 @@ constexpr Dialect openssl = [] {
 constexpr Dialect desktop = [] {
   Dialect row = plain;
   row.label = "desktop";
-  row.byteOrderMark = ByteOrderMark::none;
+  row.byteOrderMark = ByteOrderMark::refused;
   row.commentStart = bytesOf("#");
   row.headerNote = false;
+  row.headerName = HeaderName::kept;
+  row.headerEmptyRefused = true;
+  row.headerRefused = unite(ByteSet{{0xFFFFFFFFULL, 0x8000000000000000ULL, 0, 0}}, bytesOf("["));
+  row.sectionPart.never = unite(row.sectionPart.never, row.headerRefused);
+  row.sectionPart.spaceFirst = true;
+  row.sectionPart.spaceLast = true;
   row.escape = '\\';
   row.escapeCodes = "s n\nt\tr\r\\\\";
   row.escapeWritten = "n\nt\tr\r\\\\";
@@ -590,6 +656,121 @@ constexpr unsigned char foldName(NameCase rule, char c) {
              : byte;
 }
 
+// The bytes of a git section text as git keys it (NameCase::gitSection), one
+// at a time: the section and a legacy `.sub` folded as ascii, then, for a
+// quoted subsection after white space, a `.` and its bytes as written, a
+// `\\` taking the next byte; nothing after the closing quote. Headers and
+// the SECTION a caller gives are read alike, so that `[remote.origin]`,
+// `[remote "origin"]` and `remote  "origin"` are one section.
+class GitSectionKey {
+ public:
+  constexpr GitSectionKey(const char *text, std::size_t length) : at_(text), end_(text + length) {}
+
+  // The next byte into *byte; false at the end.
+  constexpr bool next(unsigned char *byte) {
+    while (at_ < end_) {
+      const char c = *at_++;
+      if (!quoted_) {
+        if (c == ' ' || c == '\t') {
+          const char *quote = at_;
+          while (quote < end_ && (*quote == ' ' || *quote == '\t')) {
+            ++quote;
+          }
+          if (quote < end_ && *quote == '"') {
+            at_ = quote + 1;
+            quoted_ = true;
+            *byte = '.';
+            return true;
+          }
+        }
+        *byte = foldName(NameCase::ascii, c);
+        return true;
+      }
+      if (c == '"') {
+        at_ = end_;
+        return false;
+      }
+      if (c == '\\' && at_ < end_) {
+        *byte = static_cast<unsigned char>(*at_++);
+        return true;
+      }
+      *byte = static_cast<unsigned char>(c);
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  const char *at_;
+  const char *end_;
+  bool quoted_ = false;
+};
+
+// git's section text in [name, end), as a header holds it after its `[`: a
+// section of letters, digits, `-` and `.` (a `.` begins a legacy
+// subsection), then perhaps white space and a quoted subsection, in which
+// `\\` takes the next byte whatever it is. Result: where the text ends (a
+// header's close must stand there), or nullptr when it is none git reads.
+constexpr const char *gitHeaderEnd(const char *name, const char *end) {
+  const auto sectionByte = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.';
+  };
+  const char *at = name;
+  while (at < end && sectionByte(*at)) {
+    ++at;
+  }
+  if (at == name) {
+    return nullptr;
+  }
+  if (at == end || (*at != ' ' && *at != '\t')) {
+    return at;
+  }
+  while (at < end && (*at == ' ' || *at == '\t')) {
+    ++at;
+  }
+  if (at == end || *at != '"') {
+    return nullptr;
+  }
+  for (++at; at < end && *at != '"'; ++at) {
+    if (*at == '\\' && ++at == end) {
+      return nullptr;
+    }
+  }
+  return at < end ? at + 1 : nullptr;
+}
+
+// The order of two git section texts by their keys (GitSectionKey): below,
+// equal to or above 0 as a's key stands before, at or after b's.
+constexpr int gitSectionOrder(const char *a, std::size_t aLength, const char *b,
+                              std::size_t bLength) {
+  // Up to the first white space of either, each byte is its own key byte,
+  // folded: most section texts end before one.
+  std::size_t i = 0;
+  for (; i < aLength && i < bLength && a[i] != ' ' && a[i] != '\t' && b[i] != ' ' && b[i] != '\t';
+       ++i) {
+    const unsigned char p = foldName(NameCase::ascii, a[i]);
+    const unsigned char q = foldName(NameCase::ascii, b[i]);
+    if (p != q) {
+      return p < q ? -1 : 1;
+    }
+  }
+  GitSectionKey x(a + i, aLength - i);
+  GitSectionKey y(b + i, bLength - i);
+  for (;;) {
+    unsigned char p = 0;
+    unsigned char q = 0;
+    const bool more = x.next(&p);
+    const bool moreToo = y.next(&q);
+    if (!more || !moreToo) {
+      return more ? 1 : moreToo ? -1 : 0;
+    }
+    if (p != q) {
+      return p < q ? -1 : 1;
+    }
+  }
+}
+
 // Whether a NameCase compares some bytes of a name as none (white space, by
 // asciiNoSpace and asciiSpaceRuns): two names of the same name may then differ
 // in length, and are compared by nameBytes() rather than byte for byte.
@@ -597,17 +778,30 @@ constexpr bool dropsBytes(NameCase rule) {
   return rule == NameCase::asciiNoSpace || rule == NameCase::asciiSpaceRuns;
 }
 
+// Whether two spellings of one name under a NameCase may differ in their
+// bytes' count, so that they are compared by nameBytes() rather than byte for
+// byte: white space left out or run together, or git's legacy and quoted
+// subsections (GitSectionKey).
+constexpr bool keyedNames(NameCase rule) {
+  return dropsBytes(rule) || rule == NameCase::gitSection;
+}
+
 // The bytes of a name as a NameCase compares them, one at a time: folded,
-// white space left out or runs of it taken as their first byte, and git's
-// subsection kept from its `"` on. Two names are the same name under the rule
-// exactly when they give the same bytes.
+// white space left out or runs of it taken as their first byte, and a git
+// section's as GitSectionKey gives them. Two names are the same name under
+// the rule exactly when they give the same bytes.
 struct NameBytes {
   NameCase rule;
   const char *at;
   const char *end;
+  GitSectionKey git;
 
   // The next byte, or -1 after the last.
   constexpr int next() {
+    if (rule == NameCase::gitSection) {
+      unsigned char byte = 0;
+      return git.next(&byte) ? byte : -1;
+    }
     while (at != end) {
       const char c = *at++;
       if (dropsBytes(rule) && kAsciiSpace.has(c)) {
@@ -619,18 +813,14 @@ struct NameBytes {
         }
         return static_cast<unsigned char>(c);
       }
-      const unsigned char byte = foldName(rule, c);
-      if (rule == NameCase::gitSection && c == '"') {
-        rule = NameCase::sensitive;
-      }
-      return byte;
+      return foldName(rule, c);
     }
     return -1;
   }
 };
 
 constexpr NameBytes nameBytes(NameCase rule, const char *name, std::size_t length) {
-  return {rule, name, name + length};
+  return {rule, name, name + length, GitSectionKey(name, length)};
 }
 
 // The order of two names under a NameCase by nameBytes(): 0 exactly for the
@@ -676,6 +866,9 @@ constexpr void feedNameBytes(NameCase rule, const char *name, std::size_t length
 // ...) for section names.
 constexpr bool sameName(NameCase rule, const char *a, std::size_t aLength, const char *b,
                         std::size_t bLength) {
+  if (rule == NameCase::gitSection) {
+    return gitSectionOrder(a, aLength, b, bLength) == 0;
+  }
   if (dropsBytes(rule)) {
     return orderOfNames(rule, a, aLength, b, bLength) == 0;
   }
@@ -685,9 +878,6 @@ constexpr bool sameName(NameCase rule, const char *a, std::size_t aLength, const
   for (std::size_t i = 0; i < aLength; ++i) {
     if (foldName(rule, a[i]) != foldName(rule, b[i])) {
       return false;
-    }
-    if (rule == NameCase::gitSection && a[i] == '"') {
-      rule = NameCase::sensitive;
     }
   }
   return true;
@@ -701,8 +891,12 @@ constexpr bool sameName(NameCase rule, const char *a, std::size_t aLength, const
 // byte order mark's bytes when the dialect skips one.
 constexpr bool partFits(const Dialect &dialect, const PartRule &rule, const char *text,
                         std::size_t length) {
-  if (length > 0 && (dialect.space.has(text[0]) || dialect.space.has(text[length - 1]) ||
+  if (length > 0 && ((!rule.spaceFirst && dialect.space.has(text[0])) ||
+                     (!rule.spaceLast && dialect.space.has(text[length - 1])) ||
                      rule.notFirst.has(text[0]) || rule.notLast.has(text[length - 1]))) {
+    return false;
+  }
+  if (rule.gitHeader && gitHeaderEnd(text, text + length) != text + length) {
     return false;
   }
   for (std::size_t i = 0; i < length; ++i) {

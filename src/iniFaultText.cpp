@@ -18,6 +18,14 @@ extern "C" const char *iniFaultText(int fault) {
       return "cannot be opened or read";
     case INI_FAULT_INVALID:
       return "invalid argument";
+    case INI_FAULT_BAD_ESCAPE:
+      return "escape the dialect does not know";
+    case INI_FAULT_OPEN_QUOTE:
+      return "quote not closed";
+    case INI_FAULT_BYTE_ORDER_MARK:
+      return "byte order mark the dialect refuses";
+    case INI_FAULT_BAD_SECTION:
+      return "section header the dialect refuses";
     default:
       return "unknown fault";
   }

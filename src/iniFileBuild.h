@@ -126,6 +126,15 @@ struct FileBuilder {
   }
 
   int section(const char *name, std::size_t length) {
+    // A profile's header may keep white space at the ends of its name; the
+    // store trims it, as it trims every text.
+    while (length > 0 && iniIsSpace(*name)) {
+      ++name;
+      --length;
+    }
+    while (length > 0 && iniIsSpace(name[length - 1])) {
+      --length;
+    }
     iniSection *made = sectionAppend(ini);
     if (made == nullptr) {
       failed = true;
@@ -259,6 +268,9 @@ int streamRead(StreamRead *read, Source &source, Scan *scan, FileBuilder *builde
       read->searched = read->start;
       scanBegin(scan, flags, read->buffer + read->start);
       begun = true;
+      if (byteOrderMarkRefused(dialect, read->buffer, read->filled)) {
+        return INI_FAULT_BYTE_ORDER_MARK;
+      }
     }
     if (!last) {
       // A line that has not ended is not lexed again for each read.

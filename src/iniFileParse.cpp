@@ -11,6 +11,11 @@ extern "C" iniFile *iniFileParse(const char *text, size_t length, int flags,
   if ((text == nullptr && length > 0) || !buildTakes(flags)) {
     return buildRefuse(report, INI_FAULT_INVALID, EINVAL);
   }
+  if (byteOrderMarkRefused(dialectOf(flags), text, length)) {
+    iniReportFault(report, INI_FAULT_BYTE_ORDER_MARK, 1);
+    errno = EBADMSG;
+    return nullptr;
+  }
   iniFile *ini = iniFileCreate();
   if (ini == nullptr) {
     return buildRefuse(report, INI_FAULT_NO_MEMORY, ENOMEM);

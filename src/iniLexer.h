@@ -117,6 +117,14 @@ inline std::size_t byteOrderMarkLength(const Dialect &dialect, const char *text,
              : 0;
 }
 
+// Whether the text begins with a byte order mark that the row refuses: the
+// text is then INI_FAULT_BYTE_ORDER_MARK on line 1. Decided as
+// byteOrderMarkLength() is.
+inline bool byteOrderMarkRefused(const Dialect &dialect, const char *text, std::size_t length) {
+  return dialect.byteOrderMark == ByteOrderMark::refused && length >= 3 &&
+         std::memcmp(text, "\xEF\xBB\xBF", 3) == 0;
+}
+
 // The parts of a line that has none: empty, at the end of its text.
 inline void lexNoParts(iniLine *line, const char *textEnd) {
   line->name = textEnd;
@@ -128,28 +136,67 @@ inline void lexNoParts(iniLine *line, const char *textEnd) {
 }
 
 // Fills the header record from the trimmed line [line->text, textEnd), which
-// begins with the section's open. Result: INI_FAULT_NONE, or the line's fault.
+// begins with the section's open. The name ends where the row's headerName
+// says and keeps the white space it says. Result: INI_FAULT_NONE, or the
+// line's fault.
 template <const Dialect &dialect>
 inline int lexHeader(iniLine *line, const char *textEnd) {
   const char *name = line->text + 1;
-  const auto *close = static_cast<const char *>(
-      std::memchr(name, dialect.sectionClose, static_cast<std::size_t>(textEnd - name)));
+  const char *close = nullptr;
+  if (dialect.headerName == HeaderName::git) {
+    close = gitHeaderEnd(name, textEnd);
+    if (close == nullptr || close == textEnd || *close != dialect.sectionClose) {
+      return std::memchr(name, dialect.sectionClose, static_cast<std::size_t>(textEnd - name)) ==
+                     nullptr
+                 ? INI_FAULT_UNCLOSED_SECTION
+                 : INI_FAULT_BAD_SECTION;
+    }
+  } else if (dialect.headerName == HeaderName::toLast) {
+    for (const char *at = textEnd; at > name; --at) {
+      if (at[-1] == dialect.sectionClose) {
+        close = at - 1;
+        break;
+      }
+    }
+  } else {
+    close = static_cast<const char *>(
+        std::memchr(name, dialect.sectionClose, static_cast<std::size_t>(textEnd - name)));
+  }
   if (close == nullptr) {
     return INI_FAULT_UNCLOSED_SECTION;
   }
   const char *nameEnd = close;
-  while (name < nameEnd && dialect.space.has(*name)) {
-    ++name;
+  if (dialect.headerName == HeaderName::trimmed) {
+    while (name < nameEnd && dialect.space.has(*name)) {
+      ++name;
+    }
   }
-  while (nameEnd > name && dialect.space.has(nameEnd[-1])) {
-    --nameEnd;
+  if (dialect.headerName == HeaderName::trimmed || dialect.headerName == HeaderName::endTrimmed) {
+    while (nameEnd > name && dialect.space.has(nameEnd[-1])) {
+      --nameEnd;
+    }
+  }
+  if (dialect.headerEmptyRefused && nameEnd == name) {
+    return INI_FAULT_BAD_SECTION;
+  }
+  constexpr bool refuses = dialect.headerRefused.word[0] != 0 || dialect.headerRefused.word[1] != 0;
+  for (const char *at = name; refuses && at < nameEnd; ++at) {
+    if (dialect.headerRefused.has(*at)) {
+      return INI_FAULT_BAD_SECTION;
+    }
   }
   const char *note = close + 1;
   while (note < textEnd && dialect.space.has(*note)) {
     ++note;
   }
   if (note < textEnd && !(dialect.headerNote && dialect.commentStart.has(*note))) {
-    return INI_FAULT_TEXT_AFTER_SECTION;
+    if (!dialect.headerTrailerIgnored) {
+      return INI_FAULT_TEXT_AFTER_SECTION;
+    }
+    if (!dialect.commentStart.has(*note)) {
+      // Passed over by the owner, and no note: it stays in the line alone.
+      note = textEnd;
+    }
   }
   line->kind = INI_LINE_SECTION;
   line->name = name;

@@ -91,6 +91,20 @@ inline std::uint64_t keyHash(SipKey sip, const Dialect &dialect, const char *sec
       return;
     }
     std::uint64_t word = 0;
+    if (rule == NameCase::gitSection) {
+      // The bytes git keys the section by, which sameName() compares.
+      GitSectionKey key(bytes, length);
+      std::size_t i = 0;
+      for (unsigned char byte = 0; key.next(&byte); ++i) {
+        word |= std::uint64_t{byte} << (8U * (i % 8));
+        if (i % 8 == 7) {
+          iniSipWord(s, word);
+          word = 0;
+        }
+      }
+      iniSipWord(s, word | (std::uint64_t{i} << 56U));
+      return;
+    }
     for (std::size_t i = 0; i < length; ++i) {
       word |= std::uint64_t{foldName(rule, bytes[i])} << (8U * (i % 8));
       if (i % 8 == 7) {

@@ -6,9 +6,9 @@
 // sectionRestarts), for iniFileLookupAs() and the index and the edits that
 // agree with it (iniIndexCreateAs(), iniPropertyUpdateAs(),
 // iniPropertyEraseAs(), iniSectionEraseAs()). A rule that folds at most A-Z
-// (plain's, git's, the case-sensitive ones) compares with keys of the form of
-// iniName.h, eight bytes at a time; MySQL's and Samba's compare byte by byte,
-// as sameName() of the row does.
+// (plain's, git's names, the case-sensitive ones) compares with keys of the
+// form of iniName.h, eight bytes at a time; MySQL's, Samba's and git's section
+// names compare byte by byte, as sameName() of the row does.
 
 #include <cstddef>
 #include <cstdint>
@@ -43,7 +43,7 @@ struct iniRuleKey {
 // folding at most A-Z to a-z: the rule's key is then words of iniName.h, so
 // that a stored name is compared as plain's are.
 constexpr bool iniRuleByWords(NameCase rule) {
-  return rule == NameCase::ascii || rule == NameCase::sensitive || rule == NameCase::gitSection;
+  return rule == NameCase::ascii || rule == NameCase::sensitive;
 }
 
 // The key of iniName.h for such a rule: the bytes folded as the rule folds
@@ -60,9 +60,6 @@ inline void iniRuleWordsOf(iniNameKey &key, NameCase rule, iniTextSlice name) {
   for (std::size_t i = 0; i < name.length; ++i) {
     folded[i] = foldName(rule, name.start[i]);
     letters[i] = rule != NameCase::sensitive && folded[i] >= 'a' && folded[i] <= 'z' ? 0x20 : 0;
-    if (rule == NameCase::gitSection && name.start[i] == '"') {
-      rule = NameCase::sensitive;
-    }
   }
   key.length = name.length;
   if (name.length < 8) {
@@ -94,7 +91,7 @@ inline void iniRuleKeyOf(iniRuleKey &key, NameCase rule, const char *name) {
   // A name without white space gives the bytes it folds to, whatever the
   // rule: they can be hashed a word at a time even where the comparison
   // goes byte by byte.
-  key.hashWords = key.byWords || !dropsBytes(rule) || !iniRuleHasSpace(key.text);
+  key.hashWords = key.byWords || !keyedNames(rule) || !iniRuleHasSpace(key.text);
   if (rule == NameCase::ascii) {
     iniNameKeyOf(key.key, key.text);
   } else if (key.hashWords) {
@@ -133,14 +130,14 @@ inline bool iniRuleMatches(const char *stored, const iniRuleKey &key) {
   }
   std::size_t i = 0;
   for (; i < length; ++i) {
-    if (dropsBytes(rule) && (kAsciiSpace.has(asked[i]) || kAsciiSpace.has(stored[i]))) {
+    if (keyedNames(rule) && (kAsciiSpace.has(asked[i]) || kAsciiSpace.has(stored[i]))) {
       return sameName(rule, stored + i, std::strlen(stored + i), asked + i, length - i);
     }
     if (foldName(rule, stored[i]) != foldName(rule, asked[i])) {
       return false;
     }
   }
-  if (dropsBytes(rule) && stored[i] != '\0') {
+  if (keyedNames(rule) && stored[i] != '\0') {
     return sameName(rule, stored + i, std::strlen(stored + i), asked + i, 0);
   }
   return stored[i] == '\0';

@@ -103,7 +103,7 @@ inline SipKey sipKeyFor(const void *table) {
 // left over with the length in the top byte, as SipHash takes a message.
 inline std::uint64_t sipNameHash(SipKey key, NameCase rule, const char *name, std::size_t length) {
   iniSip s = iniSipStart(key.k0, key.k1);
-  if (dropsBytes(rule)) {
+  if (keyedNames(rule)) {
     feedNameBytes(rule, name, length, [&s](std::uint64_t word) { iniSipWord(s, word); });
     return iniSipEnd(s);
   }

@@ -61,7 +61,8 @@ inline int partCheck(const Dialect &dialect, int part, const char *text, std::si
   if (fault) {
     return INI_CHECK_NUL;
   }
-  if (dialect.space.has(text[0]) || dialect.space.has(text[length - 1])) {
+  if ((!rule.spaceFirst && dialect.space.has(text[0])) ||
+      (!rule.spaceLast && dialect.space.has(text[length - 1]))) {
     return INI_CHECK_SPACE;
   }
   if (rule.notFirst.has(text[0])) {

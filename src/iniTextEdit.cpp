@@ -84,6 +84,9 @@ constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 // An order of names under a NameCase in which the same names (sameName())
 // stand together: by length, then by their bytes as compared.
 int compareNames(NameCase rule, const char *a, std::size_t aLength, EditText b) {
+  if (rule == NameCase::gitSection) {
+    return gitSectionOrder(a, aLength, b.start, b.length);
+  }
   if (aLength != b.length) {
     return aLength < b.length ? -1 : 1;
   }
@@ -99,7 +102,8 @@ int compareNames(NameCase rule, const char *a, std::size_t aLength, EditText b) 
 
 bool fits(const Dialect &dialect, int part, const char *given, EditText *trimmed) {
   const std::size_t length = std::strlen(given);
-  *trimmed = editTextOf(dialect, given, length);
+  *trimmed = part == INI_PART_SECTION ? sectionTextOf(dialect, given, length)
+                                      : editTextOf(dialect, given, length);
   return !holdsLineEnd(dialect, given, length) &&
          partCheck(dialect, part, trimmed->start, trimmed->length) == INI_CHECK_FITS;
 }
@@ -373,7 +377,8 @@ char *editAtOnce(const char *text, std::size_t length, int flags, const iniTextC
   }
   std::memcpy(to, pass.text + from, length - from);
   std::size_t replacedLength = 0;
-  char *replaced = editFinish(result, size, markOf(pass.text, length), &replacedLength);
+  char *replaced = editFinish(result, size, markOf(pass.text, length), &replacedLength,
+                              dialect.byteOrderMark == ByteOrderMark::utf8);
   if (restCount == 0) {
     release();
     if (missed != nullptr) {

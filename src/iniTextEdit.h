@@ -39,6 +39,21 @@ inline EditText editTextOf(const Dialect &dialect, const char *text, std::size_t
   return {text + start, end - start};
 }
 
+// A caller's section name as the row reads the name of a header: white
+// space trimmed at the ends that its headers trim (HeaderName), whole where
+// the owner keeps it.
+inline EditText sectionTextOf(const Dialect &dialect, const char *text, std::size_t length) {
+  if (dialect.headerName == HeaderName::trimmed || dialect.headerName == HeaderName::git) {
+    return editTextOf(dialect, text, length);
+  }
+  std::size_t end = length;
+  while (dialect.headerName == HeaderName::endTrimmed && end > 0 &&
+         dialect.space.has(text[end - 1])) {
+    --end;
+  }
+  return {text, end};
+}
+
 // Whether a part of a line is the name asked for, under the dialect's rule
 // for that kind of name. Names of one file often differ only at their end
 // (key1, key2): that byte is compared first, where the rule compares byte for
@@ -54,6 +69,13 @@ inline bool sameText(NameCase rule, const char *part, std::size_t length, EditTe
          (length == 0 ||
           foldName(rule, part[length - 1]) == foldName(rule, asked.start[length - 1])) &&
          sameName(rule, part, length, asked.start, asked.length);
+}
+
+// sameText() for section names, whose texts of other lengths may be one
+// section under git's rule.
+inline bool sameSection(NameCase rule, const char *part, std::size_t length, EditText asked) {
+  return rule == NameCase::gitSection ? sameName(rule, part, length, asked.start, asked.length)
+                                      : sameText(rule, part, length, asked);
 }
 
 inline bool isPropertyLine(const iniLine &line) {
@@ -79,7 +101,9 @@ class Occurrences {
         restarts_(dialect.sectionRestarts &&
                   !(dialect.sectionMerged != nullptr &&
                     sameName(dialect.sectionCase, section.start, section.length,
-                             dialect.sectionMerged, std::strlen(dialect.sectionMerged)))) {}
+                             dialect.sectionMerged, std::strlen(dialect.sectionMerged)))),
+        sectionPlain_(std::memchr(section.start, ' ', section.length) == nullptr &&
+                      std::memchr(section.start, '\t', section.length) == nullptr) {}
 
   // Whether the line stands in a section of that name; a header stands in its
   // own section. The lines before the first header stand in the section with
@@ -88,7 +112,7 @@ class Occurrences {
     if (line.section != lineSection_ || !looked_) {
       lineSection_ = line.section;
       looked_ = true;
-      in_ = sameText(sectionCase_, line.section, line.sectionLength, section_);
+      in_ = sectionAsked(line.section, line.sectionLength);
     }
     return in_;
   }
@@ -117,6 +141,23 @@ class Occurrences {
   bool looked_ = false;
   bool in_ = false;
   bool restarts_ = false;
+  bool sectionPlain_ = true;  // the section asked for holds no white space
+
+  // Whether a section text is the one asked for. Under git, a section asked
+  // for without white space is its bytes folded, so a text of its length is
+  // compared as those bytes, and only a longer one that ends in a quote may
+  // be it (a quoted subsection reads shorter than it is written).
+  bool sectionAsked(const char *text, std::size_t length) const {
+    if (sectionCase_ == NameCase::gitSection && sectionPlain_) {
+      if (length == section_.length) {
+        return sameText(NameCase::ascii, text, length, section_);
+      }
+      if (length < section_.length || text[length - 1] != '"') {
+        return false;
+      }
+    }
+    return sameSection(sectionCase_, text, length, section_);
+  }
 };
 
 // Bytes of the UTF-8 byte order mark at the start of the text: 3 or 0.
@@ -139,9 +180,12 @@ inline char *editRefuse(iniReadReport *report, int fault, int error) {
 // not begin with the mark's bytes, which a reader would skip: a line that
 // began with them further down, brought to the start by the edit, gets a mark
 // before it so that it reads as it read before. The block has room for
-// three more bytes than `size`, and the terminator.
-inline char *editFinish(char *result, std::size_t size, std::size_t mark, std::size_t *newLength) {
-  if (mark == 0 && markOf(result, size) != 0) {
+// three more bytes than `size`, and the terminator. `skips`: whether the
+// row's reader skips a mark (ByteOrderMark::utf8); where it reads the mark's
+// bytes as data, or refuses them whatever follows, none is put.
+inline char *editFinish(char *result, std::size_t size, std::size_t mark, std::size_t *newLength,
+                        bool skips = true) {
+  if (skips && mark == 0 && markOf(result, size) != 0) {
     std::memmove(result + 3, result, size);
     std::memcpy(result, "\xEF\xBB\xBF", 3);
     size += 3;

@@ -416,7 +416,7 @@ extern "C" int iniTextLookup(const char *text, size_t length, int flags, const c
   }
   const Dialect dialect = dialectOf(flags);
   const EditText sectionText =
-      section != nullptr ? editTextOf(dialect, section, std::strlen(section)) : EditText{"", 0};
+      section != nullptr ? sectionTextOf(dialect, section, std::strlen(section)) : EditText{"", 0};
   const EditText nameText =
       name != nullptr ? editTextOf(dialect, name, std::strlen(name)) : EditText{"", 0};
   const Listing listing = whole                ? Listing::whole

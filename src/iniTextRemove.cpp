@@ -139,7 +139,7 @@ extern "C" char *iniTextRemove(const char *text, size_t length, int flags, const
   }
   const Dialect dialect = dialectOf(flags);
   const std::size_t sectionGiven = std::strlen(section);
-  const EditText sectionText = editTextOf(dialect, section, sectionGiven);
+  const EditText sectionText = sectionTextOf(dialect, section, sectionGiven);
   EditText nameText{"", 0};
   if (holdsLineEnd(dialect, section, sectionGiven) ||
       partCheck(dialect, INI_PART_SECTION, sectionText.start, sectionText.length) !=
@@ -186,5 +186,6 @@ extern "C" char *iniTextRemove(const char *text, size_t length, int flags, const
     scan.cursor = length;
   }
   iniRemoveCopyTo(&scan, length);
-  return editFinish(result, scan.size, markOf(text, length), newLength);
+  return editFinish(result, scan.size, markOf(text, length), newLength,
+                    dialect.byteOrderMark == ByteOrderMark::utf8);
 }

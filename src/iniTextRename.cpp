@@ -38,7 +38,7 @@ const char *iniRenamePart(iniRenameScan *scan, const iniLine *line) {
       return nullptr;
     }
     if (!scan->sameName &&
-        sameText(scan->sectionCase, line->name, line->nameLength, scan->newText)) {
+        sameSection(scan->sectionCase, line->name, line->nameLength, scan->newText)) {
       scan->exists = true;
     }
     return scan->old.inSection(*line) ? line->name : nullptr;
@@ -83,9 +83,10 @@ extern "C" char *iniTextRename(const char *text, size_t length, int flags, const
   const std::size_t sectionGiven = std::strlen(section);
   const std::size_t nameGiven = name != nullptr ? std::strlen(name) : 0;
   const std::size_t newGiven = std::strlen(newName);
-  const EditText sectionText = editTextOf(dialect, section, sectionGiven);
+  const EditText sectionText = sectionTextOf(dialect, section, sectionGiven);
   const EditText nameText = editTextOf(dialect, name != nullptr ? name : "", nameGiven);
-  const EditText newText = editTextOf(dialect, newName, newGiven);
+  const EditText newText = name == nullptr ? sectionTextOf(dialect, newName, newGiven)
+                                           : editTextOf(dialect, newName, newGiven);
   const int part = name == nullptr ? INI_PART_SECTION : INI_PART_NAME;
   const EditText oldText = name == nullptr ? sectionText : nameText;
   // The lines before the first header have no header to rename; a name
@@ -113,7 +114,7 @@ extern "C" char *iniTextRename(const char *text, size_t length, int flags, const
   scan.sectionCase = dialect.sectionCase;
   scan.oldText = oldText;
   scan.newText = newText;
-  scan.sameName = sameText(rule, oldText.start, oldText.length, newText);
+  scan.sameName = sameSection(rule, oldText.start, oldText.length, newText);
   if (iniTextScan(text, length, flags, iniRenameLine, &scan, report) == 0) {
     return nullptr;
   }
@@ -135,5 +136,6 @@ extern "C" char *iniTextRename(const char *text, size_t length, int flags, const
   copy.result = result;
   iniTextScan(text, length, flags, iniRenameLine, &copy, nullptr);
   std::memcpy(result + copy.size, text + copy.cursor, length - copy.cursor);
-  return editFinish(result, size, markOf(text, length), newLength);
+  return editFinish(result, size, markOf(text, length), newLength,
+                    dialect.byteOrderMark == ByteOrderMark::utf8);
 }

@@ -28,6 +28,11 @@ extern "C" int iniTextScan(const char *text, size_t length, int flags,
     errno = EINVAL;
     return 0;
   }
+  if (byteOrderMarkRefused(dialectOf(flags), text, length)) {
+    iniReportFault(report, INI_FAULT_BYTE_ORDER_MARK, 1);
+    errno = EBADMSG;
+    return 0;
+  }
   Scan scan;
   const char *start = text + byteOrderMarkLength(dialectOf(flags), text, length);
   scanBegin(&scan, flags, start);

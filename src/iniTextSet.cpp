@@ -294,7 +294,7 @@ char *textSet(const char *text, std::size_t length, int flags, const char *secti
   const std::size_t sectionGiven = std::strlen(section);
   const std::size_t nameGiven = name != nullptr ? std::strlen(name) : 0;
   const std::size_t valueGiven = value != nullptr ? std::strlen(value) : 0;
-  const EditText sectionText = editTextOf(dialect, section, sectionGiven);
+  const EditText sectionText = sectionTextOf(dialect, section, sectionGiven);
   const EditText nameText = editTextOf(dialect, name != nullptr ? name : "", nameGiven);
   // Under a profile the value is taken whole, quoted or escaped as its owner
   // writes it, or refused when it has no spelling.
@@ -464,7 +464,7 @@ char *textSet(const char *text, std::size_t length, int flags, const char *secti
     from = splices[i].end;
   }
   std::memcpy(to, text + from, length - from);
-  return editFinish(result, size, mark, newLength);
+  return editFinish(result, size, mark, newLength, dialect.byteOrderMark == ByteOrderMark::utf8);
 }
 
 }  // namespace detail

@@ -3,6 +3,8 @@
 // what the text edits write under each, byte for byte.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -125,6 +127,47 @@ INSTANTIATE_TEST_SUITE_P(
                    false},
         DecodeCase{
             "GitRepeatedNameLastWins", "git", "[a]\nk = 1\n[A]\nK = 2\n", "a", "k", {"1", "2"}},
+        // git's legacy [section.sub] is section "sub" lowercased, and SECTION
+        // is read as a header is: both forms, and the spacing before a quote,
+        // name one section; a subsection's escapes read as git reads them.
+        DecodeCase{"GitLegacySubsectionIsLowercased",
+                   "git",
+                   "[Remote.Origin]\nurl = a\n[remote \"Origin\"]\nurl = B\n",
+                   "remote \"origin\"",
+                   "url",
+                   {"a"},
+                   false},
+        DecodeCase{"GitLegacyFormAsksForTheQuotedOne",
+                   "git",
+                   "[remote \"origin\"]\nurl = a\n[remote \"Origin\"]\nurl = "
+                   "B\n[remote.ORIGIN]\nurl = c\n",
+                   "Remote.Origin",
+                   "url",
+                   {"a", "c"},
+                   false},
+        DecodeCase{"GitSpacingBeforeTheQuote",
+                   "git",
+                   "[branch \t \"x\"]\nm = 1\n[branch \"y\"]\nm = 2\n",
+                   "branch \"x\"",
+                   "m",
+                   {"1"},
+                   false},
+        DecodeCase{"GitSubsectionEscapes",
+                   "git",
+                   "[s \"a\\\"b\\\\c\\d\"]\nk = 1\n[s \"a]b\"] # note\nk = 2\n",
+                   "s \"a\\\"b\\\\cd\"",
+                   "k",
+                   {"1"},
+                   false},
+        DecodeCase{"GitQuoteMayHoldTheClose",
+                   "git",
+                   "[s \"a]b\"] # note\nk = 2\n",
+                   "s \"a]b\"",
+                   "k",
+                   {"2"},
+                   false},
+        DecodeCase{
+            "GitByteOrderMarkSkipped", "git", "\xEF\xBB\xBF[core]\nk = v\n", "core", "k", {"v"}},
         DecodeCase{"GitBareNameIsEmpty", "git", "[a]\nk\n", "a", "k", {""}},
         // python (configparser, interpolation=None, strict=False)
         DecodeCase{"PythonColonSeparates", "python", "[a]\nk : v = w\n", "a", "k", {"v = w"}},
@@ -145,6 +188,19 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{
             "PythonDeeperHeaderIsAPart", "python", "[a]\nk = 1\n    [x]\n", "a", "k", {"1\n[x]"}},
         DecodeCase{"PythonEmptyFirstPart", "python", "[a]\nk =\n  p\n\n\nj=1\n", "a", "k", {"\np"}},
+        // configparser's header runs to the line's last `]`, keeps its white
+        // space and passes over what follows.
+        DecodeCase{"PythonHeaderKeepsItsWhiteSpace",
+                   "python",
+                   "[ s ]\nk=1\n[s]\nk=2\n",
+                   " s ",
+                   "k",
+                   {"1"},
+                   false},
+        DecodeCase{
+            "PythonTrimmedSectionIsAnother", "python", "[ s ]\nk=1\n[s]\nk=2\n", "s", "k", {"2"}},
+        DecodeCase{
+            "PythonHeaderToTheLastClose", "python", "[a]b] passed over\nk=1\n", "a]b", "k", {"1"}},
         DecodeCase{"PythonSectionsKeepTheirCase",
                    "python",
                    "[A]\nK=1\n[a]\nk=2\n",
@@ -207,6 +263,19 @@ INSTANTIATE_TEST_SUITE_P(
                    "Unit",
                    "Description",
                    {"\"x\" # y \\\\z"}},
+        DecodeCase{"SystemdHeaderKeepsItsWhiteSpace",
+                   "systemd",
+                   "[ Unit ]\nA=1\n[Unit]]\nA=2\n[Unit]\nA=3\n",
+                   "Unit",
+                   "A",
+                   {"3"},
+                   false},
+        DecodeCase{"SystemdByteOrderMarkSkipped",
+                   "systemd",
+                   "\xEF\xBB\xBF[Unit]\nA=1\n",
+                   "Unit",
+                   "A",
+                   {"1"}},
         DecodeCase{"SystemdNamesKeepTheirCase",
                    "systemd",
                    "[Unit]\ndescription=a\n",
@@ -241,6 +310,124 @@ TEST(DialectFaults, SystemdRefusesTextAfterAHeader) {
   EXPECT_EQ(report.line, 3u);
   // Plain takes the note as a comment of the header.
   EXPECT_EQ(iniTextScan(text.data(), text.size(), 0, nullptr, nullptr, &report), 1);
+}
+
+// Texts whose owner refuses them: the scan and the store's readers (of a
+// text and of a file, which sees the byte order mark in its first read)
+// stop with the fault on its line.
+struct FaultCase {
+  const char *label;
+  const char *profile;
+  std::string text;
+  int fault;
+  std::size_t line;
+};
+
+void PrintTo(const FaultCase &c, std::ostream *out) { *out << c.label; }
+
+class DialectFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(DialectFault, ScanAndReadersStopOnTheLine) {
+  const FaultCase &c = GetParam();
+  const int bits = iniDialectFind(c.profile);
+  ASSERT_GE(bits, 0);
+  iniReadReport report{};
+  errno = 0;
+  EXPECT_EQ(iniTextScan(c.text.data(), c.text.size(), bits, nullptr, nullptr, &report), 0);
+  EXPECT_EQ(errno, EBADMSG);
+  EXPECT_EQ(report.fault, c.fault) << iniFaultText(report.fault);
+  EXPECT_EQ(report.line, c.line);
+  report = iniReadReport{};
+  EXPECT_EQ(iniFileParse(c.text.data(), c.text.size(), bits, &report), nullptr);
+  EXPECT_EQ(report.fault, c.fault);
+  EXPECT_EQ(report.line, c.line);
+  char path[] = "/tmp/inistore-dialect-XXXXXX";
+  const int descriptor = mkstemp(path);
+  ASSERT_GE(descriptor, 0);
+  ASSERT_EQ(write(descriptor, c.text.data(), c.text.size()), static_cast<ssize_t>(c.text.size()));
+  close(descriptor);
+  report = iniReadReport{};
+  EXPECT_EQ(iniFileRead(path, bits, &report), nullptr);
+  EXPECT_EQ(report.fault, c.fault);
+  EXPECT_EQ(report.line, c.line);
+  unlink(path);
+  // An edit of such a text is refused, and leaves nothing.
+  errno = 0;
+  EXPECT_EQ(iniTextSet(c.text.data(), c.text.size(), bits, "s", "k", "v", nullptr, nullptr),
+            nullptr);
+  EXPECT_EQ(errno, EBADMSG);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, DialectFault,
+    ::testing::Values(
+        // configparser, MySQL and GLib read the mark as part of line 1, which
+        // none of them then takes, whatever it holds.
+        FaultCase{"PythonByteOrderMarkBeforeAHeader", "python", "\xEF\xBB\xBF[s]\nk = v\n",
+                  INI_FAULT_BYTE_ORDER_MARK, 1},
+        FaultCase{"PythonByteOrderMarkBeforeABlankLine", "python", "\xEF\xBB\xBF\n[s]\nk = v\n",
+                  INI_FAULT_BYTE_ORDER_MARK, 1},
+        FaultCase{"MysqlByteOrderMarkBeforeAComment", "mysql", "\xEF\xBB\xBF# c\n[s]\nk=v\n",
+                  INI_FAULT_BYTE_ORDER_MARK, 1},
+        FaultCase{"DesktopByteOrderMarkAlone", "desktop", "\xEF\xBB\xBF", INI_FAULT_BYTE_ORDER_MARK,
+                  1},
+        // git reads `[section]`, `[section.sub]` and `[section "sub"]` only.
+        FaultCase{"GitSpaceInsideTheBrackets", "git", "[s]\nk=1\n[ core ]\n", INI_FAULT_BAD_SECTION,
+                  3},
+        FaultCase{"GitSpaceInsideTheSection", "git", "[a b]\n", INI_FAULT_BAD_SECTION, 1},
+        FaultCase{"GitSpaceAfterTheQuote", "git", "[a \"x\" ]\n", INI_FAULT_BAD_SECTION, 1},
+        FaultCase{"GitUnderscoreInTheSection", "git", "[a_b]\n", INI_FAULT_BAD_SECTION, 1},
+        FaultCase{"GitEmptySection", "git", "[]\n", INI_FAULT_BAD_SECTION, 1},
+        FaultCase{"GitQuoteNotClosed", "git", "[a \"x]\n", INI_FAULT_BAD_SECTION, 1},
+        FaultCase{"GitNoClose", "git", "[a\n", INI_FAULT_UNCLOSED_SECTION, 1},
+        FaultCase{"PythonEmptyHeader", "python", "[s]\n[]\n", INI_FAULT_BAD_SECTION, 2},
+        // systemd: "Invalid section header".
+        FaultCase{"SystemdNoteAfterTheHeader", "systemd", "[Unit] # c\n",
+                  INI_FAULT_TEXT_AFTER_SECTION, 1},
+        // GLib: "Invalid group name".
+        FaultCase{"DesktopEmptyGroup", "desktop", "[]\n", INI_FAULT_BAD_SECTION, 1},
+        FaultCase{"DesktopTabInTheGroup", "desktop", "[G]\n[\tG]\n", INI_FAULT_BAD_SECTION, 2}),
+    [](const ::testing::TestParamInfo<FaultCase> &info) { return std::string(info.param.label); });
+
+TEST(DialectFaults, ByteOrderMarkIsLineOnesDataUnderSamba) {
+  // Samba reads the mark as bytes of line 1: `[s]` behind it is a line
+  // without `=`, which it passes over, so `x:a` stands before any share.
+  const std::string text = "\xEF\xBB\xBF[s]\nx:a = 1\n[t]\nx:a = 2\n";
+  EXPECT_TRUE(decodedValues(INI_DIALECT_SAMBA, text, "s", "x:a").empty());
+  EXPECT_EQ(decodedValues(INI_DIALECT_SAMBA, text, "", "x:a"), std::vector<std::string>{"1"});
+  // Plain skips it.
+  EXPECT_EQ(decodedValues(INI_DIALECT_PLAIN, text, "s", "x:a"), std::vector<std::string>{"1"});
+}
+
+int collectSection(const iniLine *line, void *context) {
+  static_cast<std::vector<std::string> *>(context)->emplace_back(line->section,
+                                                                 line->sectionLength);
+  return 1;
+}
+
+// git's spellings of one section are one section to every part that keys
+// sections: the listing of section names (a table keyed by their hash) and
+// the one pass of a list of sets (sorted by them).
+TEST(DialectGitSections, SpellingsOfOneSectionAreOne) {
+  const std::string text =
+      "[Remote.Origin]\n\turl = a\n[remote \"origin\"]\n\tfetch = f\n[remote  \"origin\"]\n"
+      "[remote \"Origin\"]\n\turl = B\n[core]\n[REMOTE.origin]\n\turl = c\n";
+  std::vector<std::string> sections;
+  ASSERT_EQ(iniTextLookup(text.data(), text.size(), INI_DIALECT_GIT, nullptr, nullptr,
+                          collectSection, &sections, nullptr),
+            1);
+  EXPECT_EQ(sections, (std::vector<std::string>{"Remote.Origin", "remote \"Origin\"", "core"}));
+  const iniTextChange changes[] = {{INI_CHANGE_SET, "remote \"origin\"", "url", "x"},
+                                   {INI_CHANGE_SET, "remote.origin", "fetch", "g"},
+                                   {INI_CHANGE_SET, "remote \"Origin\"", "url", "Y"}};
+  std::size_t length = 0;
+  char *edited =
+      iniTextEdit(text.data(), text.size(), INI_DIALECT_GIT, changes, 3, nullptr, &length, nullptr);
+  ASSERT_NE(edited, nullptr);
+  EXPECT_EQ(std::string(edited, length),
+            "[Remote.Origin]\n\turl = a\n[remote \"origin\"]\n\tfetch = g\n[remote  \"origin\"]\n"
+            "[remote \"Origin\"]\n\turl = Y\n[core]\n[REMOTE.origin]\n\turl = x\n");
+  std::free(edited);
 }
 
 TEST(DialectFlags, UnknownProfileBitsAreRefused) {
@@ -356,6 +543,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "[remote \"Origin\"]\n\turl = NEW\n[remote \"origin\"]\n\turl = b\n"},
         EditCase{"GitNewSubsection", "git", "[core]\n\tbare = false\n", "remote \"up\"", "url", "u",
                  "[core]\n\tbare = false\n\n[remote \"up\"]\n\turl = u\n"},
+        EditCase{"GitLegacyHeaderIsTheSubsection", "git",
+                 "[Remote.Origin]\n\turl = a\n[remote \"Origin\"]\n\turl = b\n",
+                 "remote \"origin\"", "url", "NEW",
+                 "[Remote.Origin]\n\turl = NEW\n[remote \"Origin\"]\n\turl = b\n"},
+        EditCase{"GitLegacySectionSetsTheQuotedOne", "git", "[remote \"origin\"]\n\turl = a\n",
+                 "remote.origin", "url", "NEW", "[remote \"origin\"]\n\turl = NEW\n"},
+        EditCase{"GitDelTakesBothForms", "git",
+                 "[remote \"up\"]\n\turl = a\n[core]\n\tbare = 1\n[remote.UP]\n\turl = b\n",
+                 "remote.up", "url", nullptr, "[remote \"up\"]\n[core]\n\tbare = 1\n[remote.UP]\n"},
+        EditCase{"GitRefusesASectionGitRefuses", "git", "[a]\n", "a b", "k", "1", nullptr},
         EditCase{"GitRefusesABadName", "git", "[a]\n", "a", "my_name", "1", nullptr},
         EditCase{"GitRefusesAnEmptyName", "git", "[a]\n", "a", "", "1", nullptr},
         EditCase{"GitDelTakesTheContinuation", "git", "[a]\n\tk = one \\\n\t  two\n\tj = 1\n", "a",
@@ -375,6 +572,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "flake8", "exclude", nullptr, "[flake8]\nignore = E501\n"},
         EditCase{"PythonDelKeepsTheCommentAfter", "python", "[a]\nk = 1\n  2\n# about j\nj = 3\n",
                  "a", "k", nullptr, "[a]\n# about j\nj = 3\n"},
+        EditCase{"PythonNewSectionKeepsItsWhiteSpace", "python", "[s]\nk = 1\n", " s ", "k", "2",
+                 "[s]\nk = 1\n\n[ s ]\nk = 2\n"},
+        EditCase{"PythonSetInAHeaderWithWhiteSpace", "python", "[ s ]\nk = 1\n[s]\nk = 2\n", " s ",
+                 "k", "3", "[ s ]\nk = 3\n[s]\nk = 2\n"},
         EditCase{"PythonSetKeepsTheColon", "python", "[a]\nk: 1\n", "a", "k", "2", "[a]\nk: 2\n"},
         EditCase{"SystemdSetDropsTheContinuation", "systemd",
                  "[Service]\nExecStart=/bin/echo one \\\n  --two\nUser=x\n", "Service", "ExecStart",
@@ -389,6 +590,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "a \\", nullptr},
         EditCase{"SystemdRefusesALineFeed", "systemd", "[Unit]\n", "Unit", "Description", "a\nb",
                  nullptr},
+        EditCase{"SambaNoMarkBeforeALineBroughtFirst", "samba", "x:a = 1\n\xEF\xBB\xBFx:k = v\n",
+                 "", "x:a", nullptr, "\xEF\xBB\xBFx:k = v\n"},
+        EditCase{"PlainMarkBeforeALineBroughtFirst", "plain", "x:a = 1\n\xEF\xBB\xBFx:k = v\n", "",
+                 "x:a", nullptr, "\xEF\xBB\xBF\xEF\xBB\xBFx:k = v\n"},
         EditCase{"SystemdNameCaseMatters", "systemd", "[Unit]\nDescription=a\n", "Unit",
                  "description", "b", "[Unit]\nDescription=a\ndescription=b\n"}),
     [](const ::testing::TestParamInfo<EditCase> &info) { return std::string(info.param.label); });

@@ -518,15 +518,30 @@ TEST(ProfileLookup, RefusalsChangeNothing) {
 // The index under a profile on many names and sections, sections given again
 // among them: each look-up as the walk answers it.
 TEST(ProfileLookup, IndexAnswersAsTheWalkOnManyNames) {
-  std::string text;
-  for (int s = 0; s < 60; ++s) {
-    text += "[Share " + std::to_string(s % 23) + (s % 2 == 0 ? "]\n" : "  ]\n");
-    for (int n = 0; n < 40; ++n) {
-      text += (n % 3 == 0 ? "Name " : "name") + std::to_string((n * 7 + s) % 31) + " = " +
-              std::to_string(s) + "." + std::to_string(n) + "\n";
+  // git reads no white space in a section's name but before a quoted
+  // subsection: its sections are spelt legacy and quoted instead.
+  const auto header = [](bool git, int s) {
+    const std::string k = std::to_string(s % 23);
+    if (git) {
+      return s % 2 == 0 ? "[Share." + k + "]\n" : "[share \"" + k + "\"]\n";
     }
-  }
+    return "[Share " + k + (s % 2 == 0 ? "]\n" : "  ]\n");
+  };
+  const auto sectionsOf = [](bool git, int s) {
+    const std::string k = std::to_string(s);
+    return git ? std::vector<std::string>{"share." + k, "Share \"" + k + "\""}
+               : std::vector<std::string>{"share " + k, "Share " + k};
+  };
   for (const char *profile : {"samba", "php", "git", "systemd"}) {
+    const bool git = std::string(profile) == "git";
+    std::string text;
+    for (int s = 0; s < 60; ++s) {
+      text += header(git, s);
+      for (int n = 0; n < 40; ++n) {
+        text += (n % 3 == 0 ? "Name " : "name") + std::to_string((n * 7 + s) % 31) + " = " +
+                std::to_string(s) + "." + std::to_string(n) + "\n";
+      }
+    }
     const int flags = iniDialectFind(profile);
     iniFile *ini = iniFileParse(text.data(), text.size(), flags, nullptr);
     ASSERT_NE(ini, nullptr) << profile;
@@ -537,8 +552,7 @@ TEST(ProfileLookup, IndexAnswersAsTheWalkOnManyNames) {
       for (int n = 0; n < 32; ++n) {
         for (const std::string &name : {"name" + std::to_string(n), "NAME " + std::to_string(n),
                                         "Name " + std::to_string(n)}) {
-          for (const std::string &section :
-               {"share " + std::to_string(s), "Share " + std::to_string(s)}) {
+          for (const std::string &section : sectionsOf(git, s)) {
             const iniProperty *walked = iniFileLookupAs(ini, flags, section.c_str(), name.c_str());
             ASSERT_EQ(iniIndexFind(index, section.c_str(), name.c_str()), walked)
                 << profile << " [" << section << "] " << name;

@@ -16,7 +16,10 @@ An owner is a class with:
   key(section, name) -> the key of read() for the command's SECTION and NAME
   names(rng)   -> (section, name) for an edit, as the command takes them
   value(rng)   -> a VALUE for an edit
-Register it in OWNERS. Exit status 77 when no owner asked for can run.
+  header(text) -> the section name of a header line, as the owner reads it
+Register it in OWNERS. A text the owner refuses (a byte order mark where it
+takes none, a header it does not read) must be refused by `inistore check`
+too. Exit status 77 when no owner asked for can run.
 """
 import argparse
 import json
@@ -35,11 +38,18 @@ def pick(rng, items):
     return items[rng.randrange(len(items))]
 
 
+def bom(rng):
+    """A byte order mark now and then, before a text's first line."""
+    return "\ufeff" if rng.random() < 0.1 else ""
+
+
 class GitOwner:
     profile = "git"
     file_name = "test.gitconfig"
+    # The quoted forms, the legacy [section.sub] (subsection lowercased by
+    # git), spacing before the quote and escapes inside it.
     sections = ["core", "user", "remote \"Origin\"", "remote \"origin\"", "branch \"Main\"",
-                "alias"]
+                "alias", "Remote.Origin", "branch.main", "branch \t\"Main\"", "sec \"a\\\"b\\\\c\""]
     names_ = ["name", "email", "url", "hooksPath", "editor", "fetch", "x-y"]
 
     def available(self):
@@ -67,10 +77,16 @@ class GitOwner:
             text += pick(rng, [" # note", "\t; note", " #"])
         return text
 
+    def header(self, text):
+        return text[1:text.rindex("]")]
+
     def generate(self, rng):
         lines = []
         for _ in range(rng.randrange(1, 5)):
-            lines.append("[" + pick(rng, self.sections) + "]" + pick(rng, ["", " # s"]))
+            # Now and then a header git refuses.
+            section = pick(rng, self.sections) if rng.random() < 0.97 else pick(
+                rng, [" core ", "a b", "a_b", "sec \"x\" "])
+            lines.append("[" + section + "]" + pick(rng, ["", " # s"]))
             for _ in range(rng.randrange(0, 5)):
                 r = rng.random()
                 indent = pick(rng, ["", "\t", "    "])
@@ -83,7 +99,7 @@ class GitOwner:
                 else:
                     lines.append(indent + pick(rng, self.names_) + pick(rng, [" = ", "=", " =\t"])
                                  + self.raw_value(rng))
-        return "\n".join(lines) + "\n"
+        return bom(rng) + "\n".join(lines) + "\n"
 
     def read(self, path):
         out = subprocess.run(["git", "config", "-f", path, "--list", "-z"], capture_output=True,
@@ -95,14 +111,23 @@ class GitOwner:
         return values
 
     def key(self, section, name):
-        head, _, sub = section.partition(" ")
+        # As git keys a header: the section, legacy subsection included,
+        # lowercased; a quoted subsection as written, its escapes read.
+        head = section.split(" ")[0].split("\t")[0]
         key = head.lower()
-        if sub:
-            key += "." + sub[1:-1]
+        rest = section[len(head):].lstrip(" \t")
+        if rest.startswith("\""):
+            sub, at = "", 1
+            while rest[at] != "\"":
+                if rest[at] == "\\":
+                    at += 1
+                sub += rest[at]
+                at += 1
+            key += "." + sub
         return key + "." + name.lower()
 
     def names(self, rng):
-        return pick(rng, self.sections + ["remote \"New\""]), pick(rng, self.names_)
+        return pick(rng, self.sections + ["remote \"New\"", "remote.new"]), pick(rng, self.names_)
 
     def value(self, rng):
         alphabet = "ab #;\"\\\t=x\n"
@@ -112,7 +137,9 @@ class GitOwner:
 class PythonOwner:
     profile = "python"
     file_name = "setup.cfg"
-    sections = ["metadata", "options", "flake8", "tool:pytest", "Mixed", "mixed"]
+    # configparser keeps the white space inside a header's brackets.
+    sections = ["metadata", "options", "flake8", "tool:pytest", "Mixed", "mixed", " options",
+                "flake8 "]
     names_ = ["name", "version", "Exclude", "ignore", "install_requires", "python_requires"]
     reader = ("import configparser, json, sys\n"
               "c = configparser.ConfigParser(interpolation=None, strict=False)\n"
@@ -123,10 +150,13 @@ class PythonOwner:
     def available(self):
         return None
 
+    def header(self, text):
+        return text[1:text.rindex("]")]
+
     def generate(self, rng):
         lines = []
         for _ in range(rng.randrange(1, 5)):
-            lines.append("[" + pick(rng, self.sections) + "]")
+            lines.append("[" + pick(rng, self.sections) + "]" + pick(rng, [""] * 4 + [" passed over"]))
             for _ in range(rng.randrange(0, 5)):
                 r = rng.random()
                 if r < 0.1:
@@ -142,7 +172,9 @@ class PythonOwner:
                     if rng.random() < 0.2:
                         lines.append(pick(rng, ["", "  # inside", "# at depth 0"]))
                     lines.append(pick(rng, ["  ", "\t", "    "]) + pick(rng, WORDS).replace("\t", " "))
-        return "\n".join(lines) + "\n"
+        # configparser reads a byte order mark as part of line 1, and refuses
+        # the text.
+        return bom(rng) + "\n".join(lines) + "\n"
 
     def read(self, path):
         out = subprocess.run([sys.executable, "-c", self.reader, path], capture_output=True,
@@ -251,6 +283,9 @@ class SystemdOwner:
                         values[key] = value
         return values
 
+    def header(self, text):
+        return text[1:text.index("]")].strip()
+
     def generate(self, rng):
         lines = []
         for _ in range(rng.randrange(1, 4)):
@@ -350,6 +385,7 @@ def run(command, *args):
 
 
 COMPARED = {}
+REFUSED = {}
 
 
 def sections_of(owner, text):
@@ -360,7 +396,7 @@ def sections_of(owner, text):
     for line in text.split("\n"):
         t = line.strip()
         if t.startswith("[") and "]" in t:
-            section = t[1:t.index("]")].strip()
+            section = owner.header(t)
         elif section is not None and t and t[0] not in "#;":
             cut = min([t.index(s) for s in separators if s in t] or [len(t)])
             found.append((section, t[:cut].strip()))
@@ -371,6 +407,7 @@ def check_gets(owner, command, path, failures, label):
     values = owner.read(path)
     with open(path, encoding="utf-8", errors="surrogateescape") as f:
         text = f.read()
+    text = text[1:] if text.startswith("\ufeff") else text  # the owner read on: it skips the mark
     for section, name in set(sections_of(owner, text)):
         key = owner.key(section, name)
         if key not in values:
@@ -410,7 +447,12 @@ def one_profile(owner, command, rounds, seed, failures):
             try:
                 before = check_gets(owner, command, path, failures, f"{owner.profile} #{round_}")
             except subprocess.CalledProcessError:
-                continue  # the generator wrote what the owner refuses
+                # The owner refuses the text: so must the command.
+                REFUSED[owner.profile] = REFUSED.get(owner.profile, 0) + 1
+                if run(command, "check", path).returncode == 0:
+                    failures.append(f"{owner.profile} #{round_}: the owner refuses the text, "
+                                    f"inistore check takes it\n{text}")
+                continue
             for _ in range(4):
                 section, name = owner.names(rng)
                 with open(path, "rb") as f:
@@ -474,7 +516,8 @@ def main():
             continue
         ran += 1
         edits, refused = one_profile(owner, args.command, args.rounds, args.seed, failures)
-        print(f"{name}: {args.rounds} texts, {COMPARED.get(name, 0)} values compared with get, "
+        print(f"{name}: {args.rounds} texts ({REFUSED.get(name, 0)} refused by both), "
+              f"{COMPARED.get(name, 0)} values compared with get, "
               f"{edits} edits read back, {refused} refused")
     for failure in failures[:10]:
         print("FAIL", failure)

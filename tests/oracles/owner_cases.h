@@ -6,7 +6,11 @@
 // what the owner reads of a text, and what it reads of the text an edit
 // should leave. docs/format.md states the same rules in words.
 
+#include <cstddef>
+#include <ostream>
 #include <vector>
+
+#include "inistore.h"
 
 namespace owner_cases {
 
@@ -127,6 +131,10 @@ inline const std::vector<DecodeCase> &decodeCases() {
        "mysql",
        "[client]\nport=1\n[mysqld]\nuser=u\n[CLIENT] # again\nhost=h\n",
        {{"client", "port", "1"}, {"client", "host", "h"}, {"mysqld", "user", "u"}}},
+      {"MysqlGroupKeepsWhiteSpaceAtItsStart",
+       "mysql",
+       "[ s ]\na=1\n[\tt\t]\nb=2\n[u] passed over\nc=3\n[ ]\nd=4\n",
+       {{" s", "a", "1"}, {"s", "a", nullptr}, {"\tt", "b", "2"}, {"u", "c", "3"}, {"", "d", "4"}}},
       {"MysqlIncludeIsADirective",
        "mysql",
        "[client]\n!include /nonexistent/inistore.cnf\nk=1\n",
@@ -169,6 +177,15 @@ inline const std::vector<DecodeCase> &decodeCases() {
        "[s]\nbare\nx = 1\n",
        {{"s", "bare", nullptr}, {"s", "x", "1"}}},
       {"PhpIndentedNameIsAName", "php", "[s]\n  a = 1\n", {{"s", "a", "1"}}},
+      {"PhpHeaderKeepsItsWhiteSpace",
+       "php",
+       "[ s ]\na=1\n[s ]\nb=2\n[s]\nc=3\n[t]u]\nd=4\n[v] passed over\ne=5\n",
+       {{" s ", "a", "1"},
+        {"s ", "b", "2"},
+        {"s", "c", "3"},
+        {"s", "a", nullptr},
+        {"t", "d", "4"},
+        {"v", "e", "5"}}},
       {"PhpByteOrderMarkAndCrLf", "php", "\xEF\xBB\xBF[s]\r\na = 1\r\n", {{"s", "a", "1"}}},
 
       // samba: testparm, with parametric names (x:...) that it keeps as given.
@@ -193,6 +210,18 @@ inline const std::vector<DecodeCase> &decodeCases() {
        "samba",
        "[share]\nx:one = 1\nx:two = 1\n[global]\nx:g = 1\n[SHARE]\nx:two = 2\n",
        {{"share", "x:one", nullptr}, {"share", "x:two", "2"}, {"global", "x:g", "1"}}},
+      {"SambaShareKeepsWhiteSpaceAtItsEnds",
+       "samba",
+       "[ s ]\nx:a = 1\n[s]\nx:a = 2\n[t] passed over\nx:b = 3\n",
+       {{" s ", "x:a", "1"}, {"s", "x:a", "2"}, {"t", "x:b", "3"}}},
+      {"SambaByteOrderMarkIsLineOnesData",
+       "samba",
+       "\xEF\xBB\xBF[s]\nx:a = 1\n[t]\nx:a = 2\n",
+       {{"s", "x:a", nullptr}, {"t", "x:a", "2"}}},
+      {"SambaLineWithoutEqualsIsPassedOver",
+       "samba",
+       "[s]\njust words\nx:a = 1\n",
+       {{"s", "x:a", "1"}, {"s", "just words", nullptr}}},
       {"SambaNamesAndSectionsFoldCase",
        "samba",
        "[Share]\nx:g = 1\nX:G = 2\n",
@@ -241,6 +270,10 @@ inline const std::vector<DecodeCase> &decodeCases() {
        "openssl",
        "[s]\nA=1\na=2\na=3\n",
        {{"s", "A", "1"}, {"s", "a", "3"}}},
+      {"OpensslHeaderTrimmedAndTrailerPassedOver",
+       "openssl",
+       "\xEF\xBB\xBF[\t s p ]\na=1\n[t] passed over\nb=2\n[u]v]\nc=3\n",
+       {{"s p", "a", "1"}, {"t", "b", "2"}, {"u", "c", "3"}}},
       {"OpensslIncludeIsADirective",
        "openssl",
        ".include /nonexistent/inistore.cnf\n[ s p ] # note\nk=1\n",
@@ -269,6 +302,42 @@ inline const std::vector<DecodeCase> &decodeCases() {
        "# before the first group\n[G]\nA=1\na=2\n  # indented comment\na=3\n[g]\na=4\n[G]\nb=5\n",
        {{"G", "A", "1"}, {"G", "a", "3"}, {"g", "a", "4"}, {"G", "b", "5"}}},
       {"DesktopNamesWithSpaces", "desktop", "[G]\nx y = 1\n", {{"G", "x y", "1"}}},
+      {"DesktopGroupKeepsItsWhiteSpace",
+       "desktop",
+       "[ G ]\na=1\n[G]\na=2\n[ ]\nb=3\n",
+       {{" G ", "a", "1"}, {"G", "a", "2"}, {" ", "b", "3"}}},
+  };
+  return cases;
+}
+
+// A text the owner refuses, and the fault the library gives for it, on that
+// line.
+struct RefusedCase {
+  const char *label;
+  const char *profile;
+  const char *text;
+  int fault;
+  std::size_t line;
+};
+
+// Parameters print as their label: their padding bytes are no part of them.
+inline void PrintTo(const RefusedCase &c, std::ostream *out) { *out << c.label; }
+
+inline const std::vector<RefusedCase> &refusedCases() {
+  static const std::vector<RefusedCase> cases = {
+      // MySQL and GLib read the byte order mark as part of line 1, which
+      // then is nothing they take.
+      {"MysqlByteOrderMark", "mysql", "\xEF\xBB\xBF[client]\nport=1\n", INI_FAULT_BYTE_ORDER_MARK,
+       1},
+      {"MysqlByteOrderMarkBeforeABlankLine", "mysql", "\xEF\xBB\xBF\n[client]\nport=1\n",
+       INI_FAULT_BYTE_ORDER_MARK, 1},
+      {"DesktopByteOrderMark", "desktop", "\xEF\xBB\xBF# c\n[G]\na=1\n", INI_FAULT_BYTE_ORDER_MARK,
+       1},
+      // GLib: "Invalid group name".
+      {"DesktopEmptyGroup", "desktop", "[G]\na=1\n[]\nb=2\n", INI_FAULT_BAD_SECTION, 3},
+      {"DesktopTabInTheGroup", "desktop", "[\tG]\na=1\n", INI_FAULT_BAD_SECTION, 1},
+      {"DesktopOpenInTheGroup", "desktop", "[a[b]\na=1\n", INI_FAULT_BAD_SECTION, 1},
+      {"DesktopTextAfterTheGroup", "desktop", "[G] x\na=1\n", INI_FAULT_TEXT_AFTER_SECTION, 1},
   };
   return cases;
 }
@@ -325,6 +394,32 @@ inline const std::vector<EditCase> &editCases() {
        nullptr,
        {}},
       // mysql
+      {"MysqlSetInAGroupWithWhiteSpaceAtItsStart",
+       "mysql",
+       "[ s ]\na=1\n[s]\na=2\n",
+       " s",
+       "a",
+       "3",
+       "[ s ]\na=3\n[s]\na=2\n",
+       {{"s", "a", "2"}}},
+      // php
+      {"PhpNewSectionKeepsItsWhiteSpace",
+       "php",
+       "[s]\na = 1\n",
+       " s ",
+       "a",
+       "2",
+       "[s]\na = 1\n\n[ s ]\na = 2\n",
+       {{"s", "a", "1"}}},
+      // samba
+      {"SambaSetAfterAByteOrderMarkLine",
+       "samba",
+       "\xEF\xBB\xBF[s]\nx:a = 1\n[t]\nx:b = 2\n",
+       "t",
+       "x:b",
+       "3",
+       "\xEF\xBB\xBF[s]\nx:a = 1\n[t]\nx:b = 3\n",
+       {{"s", "x:a", nullptr}}},
       {"MysqlSetKeepsTheInlineComment",
        "mysql",
        "[client]\nport = 3306 # the default\nhost = h\n",

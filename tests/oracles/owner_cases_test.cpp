@@ -106,6 +106,27 @@ TEST_P(OwnerEdit, OwnerReadsTheEditedBytesAsAsked) {
   expectOwnerReads(c.profile, c.expected, values);
 }
 
+// The texts of refusedCases(): the owner refuses each.
+class OwnerRefusedText : public testing::TestWithParam<owner_cases::RefusedCase> {};
+
+TEST_P(OwnerRefusedText, OwnerRefusesTheText) {
+  const owner_cases::RefusedCase &c = GetParam();
+  std::string missing;
+  const auto command = owner_cases::ownerCommand(c.profile, &missing);
+  if (command.empty()) {
+    GTEST_SKIP() << "the owner of " << c.profile << " is not installed: " << missing;
+  }
+  OwnerFile file(c.profile);
+  // my_print_defaults reads the file for the group asked for.
+  const Reading reading = owner_cases::ownerRead(command, file.write(c.text), {{"G", "a"}});
+  EXPECT_EQ(reading.outcome, Reading::refused) << "the owner reads:\n" << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, OwnerRefusedText, testing::ValuesIn(owner_cases::refusedCases()),
+                         [](const testing::TestParamInfo<owner_cases::RefusedCase> &info) {
+                           return std::string(info.param.label);
+                         });
+
 // For a refused edit: the value written bare, and written in double quotes,
 // does not read back as the value, so the refusal loses no spelling the owner
 // offers in those forms.

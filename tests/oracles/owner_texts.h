@@ -112,21 +112,34 @@ inline GeneratedText generateText(const std::string &profile, std::mt19937 &rng)
           ? std::vector<std::vector<std::string>>{{"dir"}, {"Dir"}, {"default_days"}, {"a.b"}}
           : std::vector<std::vector<std::string>>{
                 {"Name"}, {"name"}, {"Name[de]"}, {"Exec"}, {"x y"}};
+  // Sections likewise, with white space inside the brackets where the owner
+  // keeps it (MySQL at the start only) or trims it.
   const std::vector<std::vector<std::string>> sections =
-      profile == "mysql" ? std::vector<std::vector<std::string>>{{"client", "CLIENT"}, {"mysqld"}}
+      profile == "mysql" ? std::vector<std::vector<std::string>>{{"client", "CLIENT"},
+                                                                 {"mysqld"},
+                                                                 {" sp", " sp ", " SP\t"}}
       : profile == "samba"
           ? std::vector<std::vector<std::string>>{{"global"},
                                                   {"share", "Share"},
-                                                  {"my share", "My  Share", "MY \t SHARE"}}
-      : profile == "openssl" ? std::vector<std::vector<std::string>>{{"ca"}, {"req", "req"}}
-      : profile == "desktop" ? std::vector<std::vector<std::string>>{{"Desktop Entry"}, {"G"}}
-                             : std::vector<std::vector<std::string>>{{"PHP"}, {"php"}};
+                                                  {"my share", "My  Share", "MY \t SHARE"},
+                                                  {" sp ", " SP "}}
+      : profile == "openssl"
+          ? std::vector<std::vector<std::string>>{{"ca"}, {"req", "req"}, {"sp", " sp", "\t sp "}}
+      : profile == "desktop"
+          ? std::vector<std::vector<std::string>>{{"Desktop Entry"}, {"G"}, {" G "}}
+          : std::vector<std::vector<std::string>>{{"PHP"}, {"php"}, {" p h "}};
   GeneratedText made;
   const bool continues = profile == "samba" || profile == "openssl";
+  // PHP and OpenSSL skip a byte order mark; Samba reads it as bytes of line
+  // 1, here a line of its own, which it passes over. MySQL and GLib refuse
+  // it.
+  if ((profile == "php" || profile == "openssl" || profile == "samba") && pick(rng, 6) == 0) {
+    made.text += profile == "samba" ? "\xEF\xBB\xBF\n" : "\xEF\xBB\xBF";
+  }
   if (profile == "openssl" || profile == "desktop") {
     made.text += texts::commentLine(profile, rng) + "\n";
   }
-  const std::size_t sectionCount = profile == "php" ? 1 + pick(rng, 2) : 1 + pick(rng, 3);
+  const std::size_t sectionCount = 1 + pick(rng, 3);
   for (std::size_t s = 0; s < sectionCount; ++s) {
     // PHP takes a section given again for a new one, in place of the first:
     // each is given once.
@@ -135,6 +148,8 @@ inline GeneratedText generateText(const std::string &profile, std::mt19937 &rng)
     made.text += (profile != "php" && pick(rng, 4) == 0 ? "  [" : "[") + pickOf(rng, section) + "]";
     if (profile == "mysql" && pick(rng, 3) == 0) {
       made.text += " # header note";
+    } else if (profile != "desktop" && pick(rng, 6) == 0) {
+      made.text += " passed over";
     }
     made.text += pick(rng, 5) == 0 ? "\r\n" : "\n";
     const std::size_t lineCount = pick(rng, 7);

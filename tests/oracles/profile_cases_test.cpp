@@ -137,6 +137,29 @@ TEST_P(ProfileEdit, EditLeavesTheBytesTheOwnerReadsBack) {
 INSTANTIATE_TEST_SUITE_P(Profiles, ProfileEdit, testing::ValuesIn(owner_cases::madeEdits()),
                          editName);
 
+// A text its owner refuses is a fault of the library's scan on the same
+// line, and no edit of it is made.
+class ProfileRefusedText : public testing::TestWithParam<owner_cases::RefusedCase> {};
+
+TEST_P(ProfileRefusedText, ScanStopsWithTheFault) {
+  const owner_cases::RefusedCase &c = GetParam();
+  const int flags = flagsOf(c.profile);
+  iniReadReport report{};
+  errno = 0;
+  EXPECT_EQ(iniTextScan(c.text, std::strlen(c.text), flags, nullptr, nullptr, &report), 0);
+  EXPECT_EQ(errno, EBADMSG);
+  EXPECT_EQ(report.fault, c.fault) << iniFaultText(report.fault);
+  EXPECT_EQ(report.line, c.line);
+  EXPECT_EQ(iniTextSet(c.text, std::strlen(c.text), flags, "G", "a", "2", nullptr, nullptr),
+            nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ProfileRefusedText,
+                         testing::ValuesIn(owner_cases::refusedCases()),
+                         [](const testing::TestParamInfo<owner_cases::RefusedCase> &info) {
+                           return std::string(info.param.label);
+                         });
+
 class ProfileRefusedEdit : public testing::TestWithParam<EditCase> {};
 
 TEST_P(ProfileRefusedEdit, EditIsRefusedWithEinval) {
@@ -249,9 +272,13 @@ TEST_P(ProfileStore, StoreHoldsTheDecodedValues) {
     std::vector<Stored> expected;
     std::pair<std::vector<Stored> *, int> context{&expected, flags};
     ASSERT_EQ(iniTextScan(text.data(), text.size(), flags, scanned, &context, nullptr), 1) << text;
+    // The store trims every text, a section name that a header keeps with
+    // white space too.
     for (Stored &entry : expected) {
-      entry.value.erase(0, entry.value.find_first_not_of(" \t\n\v\f\r"));
-      entry.value.erase(entry.value.find_last_not_of(" \t\n\v\f\r") + 1);
+      for (std::string *text : {&entry.section, &entry.value}) {
+        text->erase(0, text->find_first_not_of(" \t\n\v\f\r"));
+        text->erase(text->find_last_not_of(" \t\n\v\f\r") + 1);
+      }
     }
     iniReadReport report{};
     iniFile *ini = iniFileParse(text.data(), text.size(), flags, &report);
