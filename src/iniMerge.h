@@ -108,27 +108,51 @@ inline bool sameKey(const Dialect &dialect, const Key &a, const Key &b) {
 }
 
 // Open addressing over the numbers of records (plus one; 0 is free), never
-// more than half full. A key given again takes its slot: the table finds the
-// last record of each key, the occurrence readers take.
+// more than half full. Each slot holds the high half of its key's hash
+// beside the number, so that a probe reads a record only when the halves
+// agree: a look-up in a large table costs the miss on its slot, not one on
+// every record it passes, and the slots take 8 bytes each. A key given again
+// takes its slot: the table finds the last record of each key, the
+// occurrence readers take.
+struct KeySlot {
+  std::uint32_t tag;    // the hash's high half
+  std::uint32_t index;  // the record's number plus one
+};
+
+constexpr std::uint32_t tagOf(std::uint64_t hash) {
+  return static_cast<std::uint32_t>(hash >> 32U);
+}
+
 struct KeyTable {
-  std::size_t *slots = nullptr;
+  KeySlot *slots = nullptr;
   std::size_t slotCount = 0;
   std::size_t used = 0;
 
-  // keyOf(i) gives record i's key.
+  // keyOf(i) gives record i's key, whose hash is `hash`; the record is read
+  // only when a slot's tag agrees. The number of the record whose slot the
+  // key took goes to *replaced, kNone when it had none.
   template <class KeyOf>
-  bool put(const Dialect &dialect, const Key &key, std::size_t index, KeyOf keyOf) {
-    if ((used + 1) * 2 > slotCount && !grow(keyOf)) {
+  bool put(const Dialect &dialect, std::uint64_t hash, std::size_t index, KeyOf keyOf,
+           std::size_t *replaced = nullptr) {
+    if (((used + 1) * 2 > slotCount && !grow(slotCount == 0 ? 64 : slotCount * 2, keyOf)) ||
+        index >= UINT32_MAX) {
       return false;
     }
-    std::size_t at = key.hash & (slotCount - 1);
-    for (; slots[at] != 0; at = (at + 1) & (slotCount - 1)) {
-      if (sameKey(dialect, keyOf(slots[at] - 1), key)) {
-        slots[at] = index + 1;
+    const std::uint32_t tag = tagOf(hash);
+    std::size_t at = hash & (slotCount - 1);
+    for (; slots[at].index != 0; at = (at + 1) & (slotCount - 1)) {
+      if (slots[at].tag == tag && sameKey(dialect, keyOf(slots[at].index - 1), keyOf(index))) {
+        if (replaced != nullptr) {
+          *replaced = slots[at].index - 1;
+        }
+        slots[at].index = static_cast<std::uint32_t>(index + 1);
         return true;
       }
     }
-    slots[at] = index + 1;
+    if (replaced != nullptr) {
+      *replaced = kNone;
+    }
+    slots[at] = {tag, static_cast<std::uint32_t>(index + 1)};
     ++used;
     return true;
   }
@@ -138,29 +162,50 @@ struct KeyTable {
     if (slotCount == 0) {
       return kNone;
     }
-    for (std::size_t at = key.hash & (slotCount - 1); slots[at] != 0;
+    const std::uint32_t tag = tagOf(key.hash);
+    for (std::size_t at = key.hash & (slotCount - 1); slots[at].index != 0;
          at = (at + 1) & (slotCount - 1)) {
-      if (sameKey(dialect, keyOf(slots[at] - 1), key)) {
-        return slots[at] - 1;
+      if (slots[at].tag == tag && sameKey(dialect, keyOf(slots[at].index - 1), key)) {
+        return slots[at].index - 1;
       }
     }
     return kNone;
   }
 
+  // Room for count keys in all, so that putting them never grows the table.
   template <class KeyOf>
-  bool grow(KeyOf keyOf) {
-    const std::size_t larger = slotCount == 0 ? 64 : slotCount * 2;
-    if (larger > SIZE_MAX / 4 / sizeof(std::size_t)) {
+  bool reserve(std::size_t count, KeyOf keyOf) {
+    std::size_t larger = slotCount == 0 ? 64 : slotCount;
+    if (count >= UINT32_MAX) {
       return false;
     }
-    auto *grown = static_cast<std::size_t *>(zeroed(larger, sizeof(std::size_t)));
+    while (larger / 2 < count) {
+      if (larger > SIZE_MAX / 8 / sizeof(KeySlot)) {
+        return false;
+      }
+      larger *= 2;
+    }
+    return larger == slotCount || grow(larger, keyOf);
+  }
+
+  // Brings the slot a key with this hash starts at into the cache, so that
+  // a loop putting many keys waits on several misses at once, not on each.
+  void prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots[hash & (slotCount - 1)], 1); }
+
+  template <class KeyOf>
+  bool grow(std::size_t larger, KeyOf keyOf) {
+    if (larger > SIZE_MAX / 4 / sizeof(KeySlot)) {
+      return false;
+    }
+    // calloc(): a fresh block from the kernel comes zeroed, with no pass.
+    auto *grown = static_cast<KeySlot *>(std::calloc(larger, sizeof(KeySlot)));
     if (grown == nullptr) {
       return false;
     }
     for (std::size_t i = 0; i < slotCount; ++i) {
-      if (slots[i] != 0) {
-        std::size_t at = keyOf(slots[i] - 1).hash & (larger - 1);
-        while (grown[at] != 0) {
+      if (slots[i].index != 0) {
+        std::size_t at = keyOf(slots[i].index - 1).hash & (larger - 1);
+        while (grown[at].index != 0) {
           at = (at + 1) & (larger - 1);
         }
         grown[at] = slots[i];
@@ -255,6 +300,10 @@ struct MergeText {
   std::size_t lastEndLength;  // of its last line; kNone for an empty text
   std::size_t lastNumber;     // its last line's number, 0 for an empty text
   std::size_t firstProperty;  // with a separator, kNone for none
+  // Where the next look-up of a property or section looks first: the
+  // record after the one the last look-up found. The passes look keys up in
+  // the order of another text, which mostly runs as this one.
+  mutable std::size_t propertyHint, sectionHint;
 
   void release() {
     properties.release();
