@@ -46,21 +46,28 @@ struct Rows {
   std::size_t capacity = 0;
 
   T *add() {
-    if (count == capacity) {
-      const std::size_t larger = capacity == 0 ? 64 : capacity * 2;
-      if (larger > SIZE_MAX / 2 / sizeof(T)) {
-        return nullptr;
-      }
-      auto *grown = static_cast<T *>(std::realloc(at, larger * sizeof(T)));
-      if (grown == nullptr) {
-        return nullptr;
-      }
-      at = grown;
-      capacity = larger;
+    if (count == capacity && !reserve(capacity == 0 ? 64 : capacity * 2)) {
+      return nullptr;
     }
     T *row = &at[count++];
     std::memset(static_cast<void *>(row), 0, sizeof(T));
     return row;
+  }
+  // Room for `larger` records; false when the heap gives none.
+  bool reserve(std::size_t larger) {
+    if (larger <= capacity) {
+      return true;
+    }
+    if (larger > SIZE_MAX / 2 / sizeof(T)) {
+      return false;
+    }
+    auto *grown = static_cast<T *>(std::realloc(at, larger * sizeof(T)));
+    if (grown == nullptr) {
+      return false;
+    }
+    at = grown;
+    capacity = larger;
+    return true;
   }
   void release() {
     std::free(at);
@@ -79,32 +86,90 @@ struct Key {
   std::size_t nameLength;
 };
 
-// The hash of a key, its bytes folded as the dialect compares them; the
-// section name's length ends its part, so that no two keys share the bytes
-// hashed.
+// Eight bytes folded as foldName() folds each: A to Z to their lower case
+// unless the rule is sensitive, then `-` to `_` under asciiDashIsLow (no
+// byte folds to a `-`, so the order gives foldName()'s bytes).
+inline std::uint64_t foldWord(NameCase rule, std::uint64_t word) {
+  if (rule == NameCase::sensitive) {
+    return word;
+  }
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t high = 0x8080808080808080ULL;
+  const std::uint64_t low = word & ~high;
+  // The high bit of each byte: set where its low seven bits reach 'A', and
+  // where they pass 'Z'; no sum carries into the next byte.
+  const std::uint64_t fromA = low + (0x80U - 'A') * ones;
+  const std::uint64_t pastZ = low + (0x80U - 'Z' - 1U) * ones;
+  word |= (fromA & ~pastZ & ~word & high) >> 2U;
+  if (rule == NameCase::asciiDashIsLow) {
+    const std::uint64_t dash = word ^ ('-' * ones);
+    const std::uint64_t zero = ~(((dash & ~high) + ~high) | dash) & high;
+    word ^= (zero >> 7U) * static_cast<std::uint64_t>('-' ^ '_');
+  }
+  return word;
+}
+
+// Feeds a name's bytes, folded under the rule, eight at a time; its length
+// ends its part, so that no two keys share the bytes hashed.
+inline void feedName(iniSip &s, NameCase rule, const char *bytes, std::size_t length) {
+  std::size_t i = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  for (; i + 8 <= length; i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes + i, 8);
+    iniSipWord(s, foldWord(rule, word));
+  }
+  std::uint64_t word = 0;
+  if (length > i) {
+    std::memcpy(&word, bytes + i, length - i);
+  }
+  word = foldWord(rule, word);
+#else
+  std::uint64_t word = 0;
+  for (; i < length; ++i) {
+    word |= std::uint64_t{foldName(rule, bytes[i])} << (8U * (i % 8));
+    if (i % 8 == 7) {
+      iniSipWord(s, word);
+      word = 0;
+    }
+  }
+#endif
+  iniSipWord(s, word | (std::uint64_t{length} << 56U));
+}
+
+// The hash of a key, its bytes folded as the dialect compares them, in two
+// steps so that the properties of a section need not hash its name again.
+inline iniSip keyStart(SipKey sip, const Dialect &dialect, const char *section,
+                       std::size_t sectionLength) {
+  iniSip s = iniSipStart(sip.k0, sip.k1);
+  feedName(s, dialect.sectionCase, section, sectionLength);
+  return s;
+}
+
+inline std::uint64_t keyEnd(iniSip s, const Dialect &dialect, const char *name,
+                            std::size_t nameLength) {
+  feedName(s, dialect.nameCase, name, nameLength);
+  return iniSipEnd(s);
+}
+
 inline std::uint64_t keyHash(SipKey sip, const Dialect &dialect, const char *section,
                              std::size_t sectionLength, const char *name, std::size_t nameLength) {
-  iniSip s = iniSipStart(sip.k0, sip.k1);
-  const auto feed = [&s](NameCase rule, const char *bytes, std::size_t length) {
-    std::uint64_t word = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-      word |= std::uint64_t{foldName(rule, bytes[i])} << (8U * (i % 8));
-      if (i % 8 == 7) {
-        iniSipWord(s, word);
-        word = 0;
-      }
-    }
-    iniSipWord(s, word | (std::uint64_t{length} << 56U));
-  };
-  feed(dialect.sectionCase, section, sectionLength);
-  feed(dialect.nameCase, name, nameLength);
-  return iniSipEnd(s);
+  return keyEnd(keyStart(sip, dialect, section, sectionLength), dialect, name, nameLength);
+}
+
+// Bytes alike are the same name under every rule; sameName() is asked only
+// when they differ.
+inline bool sameSpelling(NameCase rule, const char *a, std::size_t aLength, const char *b,
+                         std::size_t bLength) {
+  return aLength == bLength && (aLength == 0 || a == b || std::memcmp(a, b, aLength) == 0 ||
+                                sameName(rule, a, aLength, b, bLength));
 }
 
 inline bool sameKey(const Dialect &dialect, const Key &a, const Key &b) {
   return a.hash == b.hash &&
-         sameName(dialect.sectionCase, a.section, a.sectionLength, b.section, b.sectionLength) &&
-         sameName(dialect.nameCase, a.name, a.nameLength, b.name, b.nameLength);
+         sameSpelling(dialect.sectionCase, a.section, a.sectionLength, b.section,
+                      b.sectionLength) &&
+         sameSpelling(dialect.nameCase, a.name, a.nameLength, b.name, b.nameLength);
 }
 
 // Open addressing over the numbers of records (plus one; 0 is free), never

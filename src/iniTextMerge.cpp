@@ -31,6 +31,10 @@ struct Catalogue {
   std::size_t open;  // the property whose continuations may follow, kNone for none
   bool noMemory;
   Rows<std::uint64_t> hashes;  // of the properties' keys, in turn
+  // The hash begun with the section name of the last property line.
+  const char *hashedSection;
+  std::size_t hashedSectionLength;
+  iniSip sectionSip;
 };
 
 Key propertyKeyOf(const MergeText *text, std::size_t i) { return text->properties[i].key; }
@@ -207,8 +211,13 @@ int catalogueLine(const iniLine *line, void *context) {
         return 0;
       }
       const std::size_t index = text->properties.count - 1;
-      property->key = {keyHash(scan->sip, *scan->dialect, line->section, line->sectionLength,
-                               line->name, line->nameLength),
+      if (line->section != scan->hashedSection ||
+          line->sectionLength != scan->hashedSectionLength) {
+        scan->sectionSip = keyStart(scan->sip, *scan->dialect, line->section, line->sectionLength);
+        scan->hashedSection = line->section;
+        scan->hashedSectionLength = line->sectionLength;
+      }
+      property->key = {keyEnd(scan->sectionSip, *scan->dialect, line->name, line->nameLength),
                        line->section, line->sectionLength, line->name, line->nameLength};
       property->last = index;
       std::uint64_t *hash = scan->hashes.add();
@@ -329,6 +338,17 @@ int catalogueText(MergeText *text, const Dialect &dialect, int flags, SipKey sip
   scan.runFirst = kNone;
   scan.lastKind = INI_LINE_BLANK;
   scan.open = kNone;
+  scan.hashedSectionLength = kNone;
+  // The records of a text's properties begin with room for a guess at their
+  // count, one a line of 32 bytes (no more than 65,536 records, so that the
+  // guess never asks for much the text does not need), then double: the
+  // blocks of a large text grow in place (mremap()) rather than by copies.
+  const std::size_t guess = text->length / 32 < 65536 ? text->length / 32 : 65536;
+  if (guess > 64 && (!text->properties.reserve(guess) || !scan.hashes.reserve(guess))) {
+    iniReportFault(report, INI_FAULT_NO_MEMORY, 0);
+    errno = ENOMEM;
+    return 0;
+  }
   // The lines before the first header stand in the section with the empty
   // name, which every text has.
   iniLine start{};
