@@ -7,9 +7,16 @@
 // comments reworded). The counter ns_per_line is the time over the lines of
 // the three texts, so that a merge linear in their size gives the same
 // figure at every size.
+//
+// main() keeps freed memory in the heap but takes blocks over 32 MiB from
+// the kernel each time (mmap()), so that the largest merge pays for fresh
+// pages and the smaller ones do not: the cases ending in /warm take every
+// block from the heap (M_MMAP_MAX 0 while they run), which the first merge
+// has grown, and time the merge alone.
 #include "merge_bench.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -81,13 +88,18 @@ int countNote(const iniMergeNote *, void *context) {
   return 1;
 }
 
-void mergeCase(benchmark::State &state, std::size_t sections) {
+void mergeCase(benchmark::State &state, std::size_t sections, bool warm) {
   std::size_t lines[3] = {0, 0, 0};
   const std::string ours = version(Who::Ours, sections, &lines[0]);
   const std::string base = version(Who::Base, sections, &lines[1]);
   const std::string theirs = version(Who::Theirs, sections, &lines[2]);
   std::size_t notes = 0;
   std::size_t length = 0;
+  if (warm) {
+    mallopt(M_MMAP_MAX, 0);
+    std::free(iniTextMerge(ours.data(), ours.size(), base.data(), base.size(), theirs.data(),
+                           theirs.size(), 0, countNote, &notes, &length, nullptr));
+  }
   for (auto _ : state) {
     char *merged = iniTextMerge(ours.data(), ours.size(), base.data(), base.size(), theirs.data(),
                                 theirs.size(), 0, countNote, &notes, &length, nullptr);
@@ -97,6 +109,9 @@ void mergeCase(benchmark::State &state, std::size_t sections) {
     }
     benchmark::DoNotOptimize(merged);
     std::free(merged);
+  }
+  if (warm) {
+    mallopt(M_MMAP_MAX, 65536);
   }
   const auto all = static_cast<double>(lines[0] + lines[1] + lines[2]);
   state.counters["lines"] = all;
@@ -109,10 +124,13 @@ void mergeCase(benchmark::State &state, std::size_t sections) {
 }  // namespace
 
 void registerMergeCases() {
-  for (const std::size_t sections : {1000, 10000, 100000}) {
-    benchmark::RegisterBenchmark(
-        ("merge/textmerge/" + std::to_string(sections * 11) + "-lines").c_str(), mergeCase,
-        sections)
-        ->Unit(benchmark::kMillisecond);
+  for (const bool warm : {false, true}) {
+    for (const std::size_t sections : {1000, 10000, 100000}) {
+      benchmark::RegisterBenchmark(
+          ("merge/textmerge/" + std::to_string(sections * 11) + "-lines" + (warm ? "/warm" : ""))
+              .c_str(),
+          mergeCase, sections, warm)
+          ->Unit(benchmark::kMillisecond);
+    }
   }
 }
