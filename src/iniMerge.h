@@ -173,12 +173,12 @@ inline bool sameKey(const Dialect &dialect, const Key &a, const Key &b) {
 }
 
 // Open addressing over the numbers of records (plus one; 0 is free), never
-// more than half full. Each slot holds the high half of its key's hash
-// beside the number, so that a probe reads a record only when the halves
-// agree: a look-up in a large table costs the miss on its slot, not one on
-// every record it passes, and the slots take 8 bytes each. A key given again
-// takes its slot: the table finds the last record of each key, the
-// occurrence readers take.
+// more than three quarters full. Each slot holds the high half of its key's
+// hash beside the number, so that a probe reads a record only when the
+// halves agree: a look-up in a large table costs the miss on its slot, not
+// one on every record it passes, and the slots take 8 bytes each. A key
+// given again takes its slot: the table finds the last record of each key,
+// the occurrence readers take.
 struct KeySlot {
   std::uint32_t tag;    // the hash's high half
   std::uint32_t index;  // the record's number plus one
@@ -199,7 +199,7 @@ struct KeyTable {
   template <class KeyOf>
   bool put(const Dialect &dialect, std::uint64_t hash, std::size_t index, KeyOf keyOf,
            std::size_t *replaced = nullptr) {
-    if (((used + 1) * 2 > slotCount && !grow(slotCount == 0 ? 64 : slotCount * 2, keyOf)) ||
+    if (((used + 1) * 4 > slotCount * 3 && !grow(slotCount == 0 ? 64 : slotCount * 2, keyOf)) ||
         index >= UINT32_MAX) {
       return false;
     }
@@ -244,7 +244,7 @@ struct KeyTable {
     if (count >= UINT32_MAX) {
       return false;
     }
-    while (larger / 2 < count) {
+    while (larger / 4 * 3 < count) {
       if (larger > SIZE_MAX / 8 / sizeof(KeySlot)) {
         return false;
       }
