@@ -35,6 +35,7 @@
 #include "impl.h"
 #include "io_bench.h"
 #include "io_impl.h"
+#include "merge_bench.h"
 #include "scan_bench.h"
 
 extern char **environ;
@@ -253,6 +254,7 @@ int main(int argc, char **argv) {
   registerEditCases();
   registerLookupCases();
   registerDocumentCases();
+  registerMergeCases();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;

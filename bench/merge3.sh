@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # inistore merge3 against git merge-file, as whole processes, side by side in
 # one run, on the same three files of 10,000 lines each (1,000 sections of a
-# comment and 9 properties) on tmpfs: BASE, OURS with an administrator's
+# comment and 9 properties; SECTIONS sets another count) on tmpfs: BASE, OURS with an administrator's
 # edits (every 7th value changed, every 50th section given a property of its
 # own, comments reworded here and there) and THEIRS with a vendor's (every
 # 5th value changed, some of them the administrator's too, every 11th
@@ -9,10 +9,11 @@
 # next to the administrator's changes). Both print the merge on stdout
 # (to /dev/null).
 #
-#   bench/merge3.sh [INISTORE [RUNS]]
+#   bench/merge3.sh [INISTORE [RUNS [SECTIONS]]]
 #
 # INISTORE defaults to build/bench/cli/inistore (cmake --build --preset
-# bench), RUNS to 100. With hyperfine installed it does the timing and prints
+# bench), RUNS to 100, SECTIONS to 1000 (10000 and 100000 give files of about
+# 110,000 and 1,100,000 lines). With hyperfine installed it does the timing and prints
 # its table with the medians; without, each command is timed in a loop of
 # RUNS and the mean is printed.
 set -euo pipefail
@@ -20,6 +21,7 @@ cd "$(dirname "$0")/.."
 
 inistore=$(realpath "${1:-build/bench/cli/inistore}")
 runs=${2:-100}
+sections=${3:-1000}
 [ -x "$inistore" ] || { echo "no $inistore: build it first (cmake --build --preset bench)" >&2; exit 1; }
 command -v git >/dev/null || { echo "git is needed, as the peer" >&2; exit 1; }
 base=/dev/shm
@@ -29,8 +31,8 @@ trap 'rm -rf "$dir"' EXIT
 
 # version(WHO): the file as BASE has it, or as OURS or THEIRS edits it.
 version() {
-  awk -v who="$1" 'BEGIN {
-    for (s = 0; s < 1000; s++) {
+  awk -v who="$1" -v sections="$sections" 'BEGIN {
+    for (s = 0; s < sections; s++) {
       comment = "# the section s" s
       if (who == "theirs" && s % 13 == 0) comment = comment ", reworded"
       if (who == "ours" && s % 17 == 0) comment = comment " (mine)"

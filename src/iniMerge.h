@@ -46,21 +46,28 @@ struct Rows {
   std::size_t capacity = 0;
 
   T *add() {
-    if (count == capacity) {
-      const std::size_t larger = capacity == 0 ? 64 : capacity * 2;
-      if (larger > SIZE_MAX / 2 / sizeof(T)) {
-        return nullptr;
-      }
-      auto *grown = static_cast<T *>(std::realloc(at, larger * sizeof(T)));
-      if (grown == nullptr) {
-        return nullptr;
-      }
-      at = grown;
-      capacity = larger;
+    if (count == capacity && !reserve(capacity == 0 ? 64 : capacity * 2)) {
+      return nullptr;
     }
     T *row = &at[count++];
     std::memset(static_cast<void *>(row), 0, sizeof(T));
     return row;
+  }
+  // Room for `larger` records; false when the heap gives none.
+  bool reserve(std::size_t larger) {
+    if (larger <= capacity) {
+      return true;
+    }
+    if (larger > SIZE_MAX / 2 / sizeof(T)) {
+      return false;
+    }
+    auto *grown = static_cast<T *>(std::realloc(at, larger * sizeof(T)));
+    if (grown == nullptr) {
+      return false;
+    }
+    at = grown;
+    capacity = larger;
+    return true;
   }
   void release() {
     std::free(at);
@@ -79,74 +86,147 @@ struct Key {
   std::size_t nameLength;
 };
 
-// The hash of a key, its bytes folded as the dialect compares them; the
-// section name's length ends its part, so that no two keys share the bytes
-// hashed.
+// Eight bytes folded as foldName() folds each: A to Z to their lower case
+// unless the rule is sensitive, then `-` to `_` under asciiDashIsLow (no
+// byte folds to a `-`, so the order gives foldName()'s bytes).
+inline std::uint64_t foldWord(NameCase rule, std::uint64_t word) {
+  if (rule == NameCase::sensitive) {
+    return word;
+  }
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t high = 0x8080808080808080ULL;
+  const std::uint64_t low = word & ~high;
+  // The high bit of each byte: set where its low seven bits reach 'A', and
+  // where they pass 'Z'; no sum carries into the next byte.
+  const std::uint64_t fromA = low + (0x80U - 'A') * ones;
+  const std::uint64_t pastZ = low + (0x80U - 'Z' - 1U) * ones;
+  word |= (fromA & ~pastZ & ~word & high) >> 2U;
+  if (rule == NameCase::asciiDashIsLow) {
+    const std::uint64_t dash = word ^ ('-' * ones);
+    const std::uint64_t zero = ~(((dash & ~high) + ~high) | dash) & high;
+    word ^= (zero >> 7U) * static_cast<std::uint64_t>('-' ^ '_');
+  }
+  return word;
+}
+
+// Feeds a name's bytes, folded under the rule, eight at a time; its length
+// ends its part, so that no two keys share the bytes hashed.
+inline void feedName(iniSip &s, NameCase rule, const char *bytes, std::size_t length) {
+  if (keyedNames(rule)) {
+    // Spellings of one name that differ in length (Samba's white space,
+    // git's subsections) feed the bytes sameName() compares.
+    feedNameBytes(rule, bytes, length, [&s](std::uint64_t word) { iniSipWord(s, word); });
+    return;
+  }
+  std::size_t i = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  for (; i + 8 <= length; i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes + i, 8);
+    iniSipWord(s, foldWord(rule, word));
+  }
+  std::uint64_t word = 0;
+  if (length > i) {
+    std::memcpy(&word, bytes + i, length - i);
+  }
+  word = foldWord(rule, word);
+#else
+  std::uint64_t word = 0;
+  for (; i < length; ++i) {
+    word |= std::uint64_t{foldName(rule, bytes[i])} << (8U * (i % 8));
+    if (i % 8 == 7) {
+      iniSipWord(s, word);
+      word = 0;
+    }
+  }
+#endif
+  iniSipWord(s, word | (std::uint64_t{length} << 56U));
+}
+
+// The hash of a key, its bytes folded as the dialect compares them, in two
+// steps so that the properties of a section need not hash its name again.
+inline iniSip keyStart(SipKey sip, const Dialect &dialect, const char *section,
+                       std::size_t sectionLength) {
+  iniSip s = iniSipStart(sip.k0, sip.k1);
+  feedName(s, dialect.sectionCase, section, sectionLength);
+  return s;
+}
+
+inline std::uint64_t keyEnd(iniSip s, const Dialect &dialect, const char *name,
+                            std::size_t nameLength) {
+  feedName(s, dialect.nameCase, name, nameLength);
+  return iniSipEnd(s);
+}
+
 inline std::uint64_t keyHash(SipKey sip, const Dialect &dialect, const char *section,
                              std::size_t sectionLength, const char *name, std::size_t nameLength) {
-  iniSip s = iniSipStart(sip.k0, sip.k1);
-  const auto feed = [&s](NameCase rule, const char *bytes, std::size_t length) {
-    if (dropsBytes(rule)) {
-      feedNameBytes(rule, bytes, length, [&s](std::uint64_t word) { iniSipWord(s, word); });
-      return;
-    }
-    std::uint64_t word = 0;
-    if (rule == NameCase::gitSection) {
-      // The bytes git keys the section by, which sameName() compares.
-      GitSectionKey key(bytes, length);
-      std::size_t i = 0;
-      for (unsigned char byte = 0; key.next(&byte); ++i) {
-        word |= std::uint64_t{byte} << (8U * (i % 8));
-        if (i % 8 == 7) {
-          iniSipWord(s, word);
-          word = 0;
-        }
-      }
-      iniSipWord(s, word | (std::uint64_t{i} << 56U));
-      return;
-    }
-    for (std::size_t i = 0; i < length; ++i) {
-      word |= std::uint64_t{foldName(rule, bytes[i])} << (8U * (i % 8));
-      if (i % 8 == 7) {
-        iniSipWord(s, word);
-        word = 0;
-      }
-    }
-    iniSipWord(s, word | (std::uint64_t{length} << 56U));
-  };
-  feed(dialect.sectionCase, section, sectionLength);
-  feed(dialect.nameCase, name, nameLength);
-  return iniSipEnd(s);
+  return keyEnd(keyStart(sip, dialect, section, sectionLength), dialect, name, nameLength);
+}
+
+// Bytes alike are the same name under every rule; sameName() is asked only
+// when they differ, and of two lengths only under a rule whose spellings of
+// one name may differ in length.
+inline bool sameSpelling(NameCase rule, const char *a, std::size_t aLength, const char *b,
+                         std::size_t bLength) {
+  if (aLength == bLength && (aLength == 0 || a == b || std::memcmp(a, b, aLength) == 0)) {
+    return true;
+  }
+  return (aLength == bLength || keyedNames(rule)) && sameName(rule, a, aLength, b, bLength);
 }
 
 inline bool sameKey(const Dialect &dialect, const Key &a, const Key &b) {
   return a.hash == b.hash &&
-         sameName(dialect.sectionCase, a.section, a.sectionLength, b.section, b.sectionLength) &&
-         sameName(dialect.nameCase, a.name, a.nameLength, b.name, b.nameLength);
+         sameSpelling(dialect.sectionCase, a.section, a.sectionLength, b.section,
+                      b.sectionLength) &&
+         sameSpelling(dialect.nameCase, a.name, a.nameLength, b.name, b.nameLength);
 }
 
 // Open addressing over the numbers of records (plus one; 0 is free), never
-// more than half full. A key given again takes its slot: the table finds the
-// last record of each key, the occurrence readers take.
+// more than three quarters full. Each slot holds the high half of its key's
+// hash beside the number, so that a probe reads a record only when the
+// halves agree: a look-up in a large table costs the miss on its slot, not
+// one on every record it passes, and the slots take 8 bytes each. A key
+// given again takes its slot: the table finds the last record of each key,
+// the occurrence readers take.
+struct KeySlot {
+  std::uint32_t tag;    // the hash's high half
+  std::uint32_t index;  // the record's number plus one
+};
+
+constexpr std::uint32_t tagOf(std::uint64_t hash) {
+  return static_cast<std::uint32_t>(hash >> 32U);
+}
+
 struct KeyTable {
-  std::size_t *slots = nullptr;
+  KeySlot *slots = nullptr;
   std::size_t slotCount = 0;
   std::size_t used = 0;
 
-  // keyOf(i) gives record i's key.
+  // keyOf(i) gives record i's key, whose hash is `hash`; the record is read
+  // only when a slot's tag agrees. The number of the record whose slot the
+  // key took goes to *replaced, kNone when it had none.
   template <class KeyOf>
-  bool put(const Dialect &dialect, const Key &key, std::size_t index, KeyOf keyOf) {
-    if ((used + 1) * 2 > slotCount && !grow(keyOf)) {
+  bool put(const Dialect &dialect, std::uint64_t hash, std::size_t index, KeyOf keyOf,
+           std::size_t *replaced = nullptr) {
+    if (((used + 1) * 4 > slotCount * 3 && !grow(slotCount == 0 ? 64 : slotCount * 2, keyOf)) ||
+        index >= UINT32_MAX) {
       return false;
     }
-    std::size_t at = key.hash & (slotCount - 1);
-    for (; slots[at] != 0; at = (at + 1) & (slotCount - 1)) {
-      if (sameKey(dialect, keyOf(slots[at] - 1), key)) {
-        slots[at] = index + 1;
+    const std::uint32_t tag = tagOf(hash);
+    std::size_t at = hash & (slotCount - 1);
+    for (; slots[at].index != 0; at = (at + 1) & (slotCount - 1)) {
+      if (slots[at].tag == tag && sameKey(dialect, keyOf(slots[at].index - 1), keyOf(index))) {
+        if (replaced != nullptr) {
+          *replaced = slots[at].index - 1;
+        }
+        slots[at].index = static_cast<std::uint32_t>(index + 1);
         return true;
       }
     }
-    slots[at] = index + 1;
+    if (replaced != nullptr) {
+      *replaced = kNone;
+    }
+    slots[at] = {tag, static_cast<std::uint32_t>(index + 1)};
     ++used;
     return true;
   }
@@ -156,29 +236,50 @@ struct KeyTable {
     if (slotCount == 0) {
       return kNone;
     }
-    for (std::size_t at = key.hash & (slotCount - 1); slots[at] != 0;
+    const std::uint32_t tag = tagOf(key.hash);
+    for (std::size_t at = key.hash & (slotCount - 1); slots[at].index != 0;
          at = (at + 1) & (slotCount - 1)) {
-      if (sameKey(dialect, keyOf(slots[at] - 1), key)) {
-        return slots[at] - 1;
+      if (slots[at].tag == tag && sameKey(dialect, keyOf(slots[at].index - 1), key)) {
+        return slots[at].index - 1;
       }
     }
     return kNone;
   }
 
+  // Room for count keys in all, so that putting them never grows the table.
   template <class KeyOf>
-  bool grow(KeyOf keyOf) {
-    const std::size_t larger = slotCount == 0 ? 64 : slotCount * 2;
-    if (larger > SIZE_MAX / 4 / sizeof(std::size_t)) {
+  bool reserve(std::size_t count, KeyOf keyOf) {
+    std::size_t larger = slotCount == 0 ? 64 : slotCount;
+    if (count >= UINT32_MAX) {
       return false;
     }
-    auto *grown = static_cast<std::size_t *>(zeroed(larger, sizeof(std::size_t)));
+    while (larger / 4 * 3 < count) {
+      if (larger > SIZE_MAX / 8 / sizeof(KeySlot)) {
+        return false;
+      }
+      larger *= 2;
+    }
+    return larger == slotCount || grow(larger, keyOf);
+  }
+
+  // Brings the slot a key with this hash starts at into the cache, so that
+  // a loop putting many keys waits on several misses at once, not on each.
+  void prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots[hash & (slotCount - 1)], 1); }
+
+  template <class KeyOf>
+  bool grow(std::size_t larger, KeyOf keyOf) {
+    if (larger > SIZE_MAX / 4 / sizeof(KeySlot)) {
+      return false;
+    }
+    // calloc(): a fresh block from the kernel comes zeroed, with no pass.
+    auto *grown = static_cast<KeySlot *>(std::calloc(larger, sizeof(KeySlot)));
     if (grown == nullptr) {
       return false;
     }
     for (std::size_t i = 0; i < slotCount; ++i) {
-      if (slots[i] != 0) {
-        std::size_t at = keyOf(slots[i] - 1).hash & (larger - 1);
-        while (grown[at] != 0) {
+      if (slots[i].index != 0) {
+        std::size_t at = keyOf(slots[i].index - 1).hash & (larger - 1);
+        while (grown[at].index != 0) {
           at = (at + 1) & (larger - 1);
         }
         grown[at] = slots[i];
@@ -300,6 +401,10 @@ struct MergeText {
   std::size_t lastEndLength;  // of its last line; kNone for an empty text
   std::size_t lastNumber;     // its last line's number, 0 for an empty text
   std::size_t firstProperty;  // with a separator, kNone for none
+  // Where the next look-up of a property or section looks first: the
+  // record after the one the last look-up found. The passes look keys up in
+  // the order of another text, which mostly runs as this one.
+  mutable std::size_t propertyHint, sectionHint;
 
   void release() {
     properties.release();

@@ -32,6 +32,11 @@ struct Catalogue {
   std::size_t header;      // the header the lines stand under, kNone for none
   std::size_t blockFirst;  // the comment blocks since the last property or header
   bool noMemory;
+  Rows<std::uint64_t> hashes;  // of the properties' keys, in turn
+  // The hash begun with the section name of the last property line.
+  const char *hashedSection;
+  std::size_t hashedSectionLength;
+  iniSip sectionSip;
 };
 
 Key propertyKeyOf(const MergeText *text, std::size_t i) { return text->properties[i].key; }
@@ -71,7 +76,7 @@ bool addSection(Catalogue *scan, const iniLine &line, std::size_t at) {
     } else {
       section->blockAt = at;
     }
-    if (!text->sectionTable.put(*scan->dialect, key, found, keyOf)) {
+    if (!text->sectionTable.put(*scan->dialect, key.hash, found, keyOf)) {
       return false;
     }
   }
@@ -226,7 +231,7 @@ int catalogueLine(const iniLine *line, void *context) {
         found->key = key;
         found->comment = text->comments.count - 1;
         const auto keyOf = [text](std::size_t i) { return text->defaults[i].key; };
-        if (!text->defaultTable.put(*scan->dialect, key, text->defaults.count - 1, keyOf)) {
+        if (!text->defaultTable.put(*scan->dialect, key.hash, text->defaults.count - 1, keyOf)) {
           scan->noMemory = true;
           return 0;
         }
@@ -257,9 +262,21 @@ int catalogueLine(const iniLine *line, void *context) {
         return 0;
       }
       const std::size_t index = text->properties.count - 1;
-      property->key = {keyHash(scan->sip, *scan->dialect, line->section, line->sectionLength,
-                               line->name, line->nameLength),
+      if (line->section != scan->hashedSection ||
+          line->sectionLength != scan->hashedSectionLength) {
+        scan->sectionSip = keyStart(scan->sip, *scan->dialect, line->section, line->sectionLength);
+        scan->hashedSection = line->section;
+        scan->hashedSectionLength = line->sectionLength;
+      }
+      property->key = {keyEnd(scan->sectionSip, *scan->dialect, line->name, line->nameLength),
                        line->section, line->sectionLength, line->name, line->nameLength};
+      property->last = index;
+      std::uint64_t *hash = scan->hashes.add();
+      if (hash == nullptr) {
+        scan->noMemory = true;
+        return 0;
+      }
+      *hash = property->key.hash;
       property->section = scan->section;
       property->number = line->number;
       property->lineAt = at;
@@ -294,11 +311,6 @@ int catalogueLine(const iniLine *line, void *context) {
       ++section.properties;
       if (!property->bare && text->firstProperty == kNone) {
         text->firstProperty = index;
-      }
-      const auto keyOf = [text](std::size_t i) { return propertyKeyOf(text, i); };
-      if (!text->propertyTable.put(*scan->dialect, property->key, index, keyOf)) {
-        scan->noMemory = true;
-        return 0;
       }
       scan->open = property->bare ? kNone : index;
       scan->runFirst = kNone;
@@ -341,14 +353,47 @@ bool unread(const MergeText &text, std::size_t i) {
   return section.restarts && p.lineAt < section.liveAt;
 }
 
+// The table of a text's properties, made once the scan has counted them, in
+// one loop over their hashes that fetches the slots a few keys ahead. A key
+// put again names the record it replaced, whose `last` then points at the
+// later one, and the record's number goes to the front of the hashes, which
+// are read by then; a walk back over those makes each chain point at its end.
+bool tabulate(MergeText *text, const Dialect &dialect, Rows<std::uint64_t> &hashes) {
+  const std::size_t count = text->properties.count;
+  MergeProperty *properties = text->properties.at;
+  const auto keyOf = [properties](std::size_t j) { return properties[j].key; };
+  if (!text->propertyTable.reserve(count, keyOf)) {
+    return false;
+  }
+  constexpr std::size_t kAhead = 16;
+  std::size_t replacedCount = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) {
+      text->propertyTable.prefetch(hashes[i + kAhead]);
+    }
+    std::size_t replaced = kNone;
+    if (!text->propertyTable.put(dialect, hashes[i], i, keyOf, &replaced)) {
+      return false;
+    }
+    if (replaced != kNone) {
+      properties[replaced].last = i;
+      hashes[replacedCount++] = replaced;
+    }
+  }
+  for (std::size_t k = replacedCount; k-- > 0;) {
+    MergeProperty &replaced = properties[hashes[k]];
+    replaced.last = properties[replaced.last].last;
+  }
+  return true;
+}
+
 // Scans one text into its catalogue. 0 with errno (EBADMSG, ENOMEM) and the
 // report filled otherwise.
-int catalogue(MergeText *text, const Dialect &dialect, int flags, SipKey sip,
-              iniReadReport *report) {
+int catalogueText(MergeText *text, const Dialect &dialect, int flags, SipKey sip,
+                  iniReadReport *report, Catalogue &scan) {
   text->mark = markOf(text->text, text->length);
   text->lastEndLength = kNone;
   text->firstProperty = kNone;
-  Catalogue scan{};
   scan.text = text;
   scan.dialect = &dialect;
   scan.sip = sip;
@@ -358,6 +403,17 @@ int catalogue(MergeText *text, const Dialect &dialect, int flags, SipKey sip,
   scan.lastKind = INI_LINE_BLANK;
   scan.open = kNone;
   scan.header = kNone;
+  scan.hashedSectionLength = kNone;
+  // The records of a text's properties begin with room for a guess at their
+  // count, one a line of 32 bytes (no more than 65,536 records, so that the
+  // guess never asks for much the text does not need), then double: the
+  // blocks of a large text grow in place (mremap()) rather than by copies.
+  const std::size_t guess = text->length / 32 < 65536 ? text->length / 32 : 65536;
+  if (guess > 64 && (!text->properties.reserve(guess) || !scan.hashes.reserve(guess))) {
+    iniReportFault(report, INI_FAULT_NO_MEMORY, 0);
+    errno = ENOMEM;
+    return 0;
+  }
   // The lines before the first header stand in the section with the empty
   // name, which every text has.
   iniLine start{};
@@ -396,27 +452,79 @@ int catalogue(MergeText *text, const Dialect &dialect, int flags, SipKey sip,
                    dialect.sectionMerged, std::strlen(dialect.sectionMerged)));
     section.liveAt = section.restarts ? text->headers[section.lastHeader].headerAt : 0;
   }
+  if (!tabulate(text, dialect, scan.hashes)) {
+    iniReportFault(report, INI_FAULT_NO_MEMORY, 0);
+    errno = ENOMEM;
+    return 0;
+  }
   for (std::size_t i = 0; i < text->properties.count; ++i) {
-    const auto keyOf = [text](std::size_t j) { return propertyKeyOf(text, j); };
-    const std::size_t last = text->propertyTable.find(dialect, text->properties[i].key, keyOf);
-    text->properties[i].last = last != kNone && unread(*text, last) ? kNone : last;
+    std::size_t &last = text->properties[i].last;
+    if (last != kNone && unread(*text, last)) {
+      last = kNone;
+    }
   }
   return 1;
 }
 
-// The occurrence readers take of a key; kNone for none, or for one above a
-// header that starts its section anew.
+int catalogue(MergeText *text, const Dialect &dialect, int flags, SipKey sip,
+              iniReadReport *report) {
+  Catalogue scan{};
+  const int done = catalogueText(text, dialect, flags, sip, report, scan);
+  const int error = errno;
+  scan.hashes.release();
+  errno = error;
+  return done;
+}
+
+// The occurrence readers take of a property: the `last` of a record with its
+// key (kNone for none, or where it stands above a header that starts its
+// section anew). The record at the hint, the one before it (the last found) and the
+// one after it (a line the other text lacks) are tried before the table, so
+// that look-ups made in the order of a text like this one read its records
+// in turn rather than the table at random.
 std::size_t findProperty(const MergeText &text, const Dialect &dialect, const Key &key) {
+  const std::size_t hint = text.propertyHint;
+  const std::size_t count = text.properties.count;
+  if (hint < count && sameKey(dialect, text.properties[hint].key, key)) {
+    text.propertyHint = hint + 1;
+    return text.properties[hint].last;
+  }
+  if (hint > 0 && sameKey(dialect, text.properties[hint - 1].key, key)) {
+    return text.properties[hint - 1].last;
+  }
+  if (hint + 1 < count && sameKey(dialect, text.properties[hint + 1].key, key)) {
+    text.propertyHint = hint + 2;
+    return text.properties[hint + 1].last;
+  }
   const MergeText *of = &text;
   const std::size_t found =
       text.propertyTable.find(dialect, key, [of](std::size_t i) { return propertyKeyOf(of, i); });
-  return found != kNone && unread(text, found) ? kNone : found;
+  if (found == kNone) {
+    return kNone;
+  }
+  text.propertyHint = found + 1;
+  return text.properties[found].last;
 }
 
+// A section's record (one for all the sections of a name), tried at the
+// hint as above.
 std::size_t findSection(const MergeText &text, const Dialect &dialect, const Key &section) {
-  const MergeText *of = &text;
   const Key key{section.hash, section.section, section.sectionLength, "", 0};
-  return text.sectionTable.find(dialect, key, [of](std::size_t i) { return of->sections[i].key; });
+  const std::size_t hint = text.sectionHint;
+  if (hint < text.sections.count && sameKey(dialect, text.sections[hint].key, key)) {
+    text.sectionHint = hint + 1;
+    return hint;
+  }
+  if (hint > 0 && sameKey(dialect, text.sections[hint - 1].key, key)) {
+    return hint - 1;
+  }
+  const MergeText *of = &text;
+  const std::size_t found =
+      text.sectionTable.find(dialect, key, [of](std::size_t i) { return of->sections[i].key; });
+  if (found != kNone) {
+    text.sectionHint = found + 1;
+  }
+  return found;
 }
 
 std::size_t findDefault(const MergeText &text, const Dialect &dialect, const Key &key) {

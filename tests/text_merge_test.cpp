@@ -118,6 +118,26 @@ const MergeCase kValues[] = {
      "[s]\na = 4\nb = 2\n",
      "[s]\na = 0\na = 4\n[t]\n[s]\nb = 2\n",
      {"applied 3 [s] a"}},
+    // Keys found a record or two past the last one found: the occurrence
+    // readers take is still the later one.
+    {"RepeatedKeyJustAfterOneTheAdministratorRemoved",
+     "[s]\na = 1\nc = 4\n",
+     "[s]\na = 1\nb = 2\nc = 3\nc = 4\n",
+     "[s]\na = 1\nc = 9\n",
+     "[s]\na = 1\nc = 9\n",
+     {"applied 3 [s] c"}},
+    {"AddedAfterAKeyOursRepeatsLater",
+     "[s]\nz = 0\na = 1\nb = 2\n[t]\n[s]\na = 1\n",
+     "[s]\na = 1\nb = 2\nz = 0\n",
+     "[s]\na = 1\nn = 5\nb = 2\nz = 0\n",
+     "[s]\nz = 0\na = 1\nb = 2\n[t]\n[s]\na = 1\nn = 5\n",
+     {"added 7 [s] n"}},
+    {"ThirdOccurrenceInEachText",
+     "[s]\na = 5\na = 5\na = 1\nb = 2\n",
+     "[s]\na = 0\na = 0\na = 1\nb = 2\n",
+     "[s]\na = 7\na = 8\na = 9\nb = 2\n",
+     "[s]\na = 5\na = 5\na = 9\nb = 2\n",
+     {"applied 4 [s] a"}},
     {"EmptyValueTakesTheSpacing",
      "[s]\na =\nb = 2\n",
      "[s]\na =\nb = 2\n",
@@ -798,10 +818,10 @@ TEST(TextMergeRefusals, ArgumentsAndTheHandlersStop) {
 
 // Every allocation the merge makes may fail: each failure is ENOMEM with
 // nothing left allocated, and the merge made after it is the same.
-TEST(TextMergeHeap, EachFailedAllocationIsRefusedCleanly) {
-  const std::string ours = "# c\n[s]\na = 5\nb = 2\n#p = 1\n[old]\nx = 1\n";
-  const std::string base = "# c\n[s]\na = 1\nb = 2\n#p = 1\n[old]\nx = 1\n";
-  const std::string theirs = "# d\n[s]\na = 9\nb = 3\nc = 4\n#p = 2\n[new]\ny = 1\n";
+// Each allocation of a merge of these texts failing in turn: a refusal with
+// ENOMEM that leaves nothing allocated, until the merge gives its text.
+void expectEachFailureRefused(const std::string &ours, const std::string &base,
+                              const std::string &theirs) {
   std::size_t length = 0;
   char *expected = iniTextMerge(ours.data(), ours.size(), base.data(), base.size(), theirs.data(),
                                 theirs.size(), kAll, nullptr, nullptr, &length, nullptr);
@@ -828,6 +848,34 @@ TEST(TextMergeHeap, EachFailedAllocationIsRefusedCleanly) {
     EXPECT_EQ(alloc_hook::live(), 0) << after;
     std::free(text);
   }
+}
+
+TEST(TextMergeHeap, EachFailedAllocationIsRefusedCleanly) {
+  expectEachFailureRefused("# c\n[s]\na = 5\nb = 2\n#p = 1\n[old]\nx = 1\n",
+                           "# c\n[s]\na = 1\nb = 2\n#p = 1\n[old]\nx = 1\n",
+                           "# d\n[s]\na = 9\nb = 3\nc = 4\n#p = 2\n[new]\ny = 1\n");
+}
+
+// Texts long enough that the records begin with room for a guess at their
+// count, and the tables grow past their first size.
+TEST(TextMergeHeap, EachFailedAllocationIsRefusedCleanlyInLargerTexts) {
+  std::string ours;
+  std::string base;
+  std::string theirs;
+  for (int s = 0; s < 40; ++s) {
+    const std::string header = "[s" + std::to_string(s) + "]\n";
+    ours += header;
+    base += header;
+    theirs += header;
+    for (int k = 0; k < 6; ++k) {
+      const std::string line = "name" + std::to_string(k) + " = value " + std::to_string(s);
+      ours += line + (k == s % 6 ? " (ours)\n" : "\n");
+      base += line + "\n";
+      theirs += line + (k == (s + 1) % 6 ? " (theirs)\n" : "\n");
+    }
+  }
+  ASSERT_GT(ours.size(), 64U * 32U);
+  expectEachFailureRefused(ours, base, theirs);
 }
 
 }  // namespace
