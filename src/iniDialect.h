@@ -225,6 +225,10 @@ struct Dialect {
   QuoteRule quoteRule = QuoteRule::toggle;
   // Escapes: what one not among escapeCodes reads as.
   UnknownEscape unknownEscape = UnknownEscape::fault;
+  // Under sectionRestarts, the names a restart forgets: those holding a byte
+  // of this set (Samba forgets its parametric options, `x:y`, and keeps the
+  // values of its own parameters); the empty set: every name (PHP).
+  ByteSet restartForgets = {{0, 0, 0, 0}};
   // The flags above:
   //   quotesPaired: a quote is closed only by the same byte, so that `"it's"`
   //     holds a `'` (MySQL, OpenSSL), rather than by any byte of `quotes`;
@@ -422,6 +426,7 @@ constexpr Dialect samba = [] {
   row.label = "samba";
   row.sectionRestarts = true;
   row.sectionMerged = "global";
+  row.restartForgets = bytesOf(":");
   row.continuation = Continuation::backslash;
   row.escape = '\\';
   row.join = '\0';
@@ -558,6 +563,27 @@ constexpr Dialect plainContinuations = dialectOf(INI_READ_CONTINUATIONS);
 constexpr Dialect plainBareNamesContinuations =
     dialectOf(INI_READ_BARE_NAMES | INI_READ_CONTINUATIONS);
 
+// Whether a header of this section name starts the section anew under the
+// row (sectionRestarts), rather than adding to it (sectionMerged).
+constexpr bool sectionRestartsOf(const Dialect &dialect, const char *section, std::size_t length);
+
+// Whether a restart of its section forgets a name (restartForgets).
+constexpr bool restartForgetsName(const Dialect &dialect, const char *name, std::size_t length) {
+  const ByteSet &bytes = dialect.restartForgets;
+  if (!dialect.sectionRestarts) {
+    return false;
+  }
+  if (bytes.word[0] == 0 && bytes.word[1] == 0 && bytes.word[2] == 0 && bytes.word[3] == 0) {
+    return true;
+  }
+  for (std::size_t i = 0; i < length; ++i) {
+    if (bytes.has(name[i])) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // A byte as names are compared under a NameCase.
 constexpr unsigned char foldName(NameCase rule, char c) {
   const auto byte = static_cast<unsigned char>(c);
@@ -586,6 +612,20 @@ constexpr bool sameName(NameCase rule, const char *a, std::size_t aLength, const
     }
   }
   return true;
+}
+
+constexpr bool sectionRestartsOf(const Dialect &dialect, const char *section, std::size_t length) {
+  if (!dialect.sectionRestarts) {
+    return false;
+  }
+  if (dialect.sectionMerged == nullptr) {
+    return true;
+  }
+  std::size_t mergedLength = 0;
+  while (dialect.sectionMerged[mergedLength] != '\0') {
+    ++mergedLength;
+  }
+  return !sameName(dialect.sectionCase, section, length, dialect.sectionMerged, mergedLength);
 }
 
 // Whether a part of these bytes can stand in a line and read back whole: no
