@@ -314,8 +314,11 @@ enum {
   INI_FAULT_INVALID,            /* an argument was not valid; line 0 */
   INI_FAULT_BAD_ESCAPE,         /* under a profile with escapes (git): an escape
                                    that the owner does not know */
-  INI_FAULT_OPEN_QUOTE          /* under a profile with quotes (git): a value
+  INI_FAULT_OPEN_QUOTE,         /* under a profile with quotes (git): a value
                                    whose quote is not closed where it ends */
+  INI_FAULT_RESERVED_NAME       /* under a profile whose owner refuses some
+                                   names (PHP): a name that is one of its words
+                                   (null, yes, ...) or holds a byte it refuses */
 };
 
 /* Flag of iniFileParse() and iniFileRead(): keep each comment line, where it
@@ -974,8 +977,11 @@ enum {
                               read as a comment */
   INI_CHECK_SECTION_END,   /* a section name holding `]`, which would end it */
   INI_CHECK_SEPARATOR,     /* a name holding `=`, where the name would end */
-  INI_CHECK_RESERVED       /* another byte that the dialect gives a meaning there
+  INI_CHECK_RESERVED,      /* another byte that the dialect gives a meaning there
                               (none in the dialect of docs/format.md) */
+  INI_CHECK_RESERVED_WORD  /* a name that the profile's owner reads as a word of
+                              its own and refuses (PHP's null, yes, no, true,
+                              false, on, off, none) */
 };
 
 /*

@@ -218,6 +218,14 @@ struct Dialect {
   // same codes): MySQL reads `\s` as a space but a writer leaves spaces be,
   // OpenSSL writes `\#` and `\$`, which it reads by UnknownEscape::byte.
   const char *escapeWritten = nullptr;
+  // Names that the owner refuses (INI_FAULT_RESERVED_NAME, and never
+  // written): the name of a property line or of a line passed over, up to
+  // its separator or an inline comment, that holds a byte of nameRefused, or
+  // that is one of the words of reservedNames (each ended by NUL, the list by
+  // an empty word; ASCII case folds) on a line not indented by spaces alone
+  // (PHP reads `  null = 1` as a name, `null = 1` and `\tnull = 1` as its
+  // constant, and refuses the file); nullptr for no words.
+  const char *reservedNames = nullptr;
   // The one section that never restarts (sectionRestarts), its parts always
   // one ("global" for Samba); nullptr for none.
   const char *sectionMerged = nullptr;
@@ -229,6 +237,7 @@ struct Dialect {
   // of this set (Samba forgets its parametric options, `x:y`, and keeps the
   // values of its own parameters); the empty set: every name (PHP).
   ByteSet restartForgets = {{0, 0, 0, 0}};
+  ByteSet nameRefused = {{0, 0, 0, 0}};
   // The flags above:
   //   quotesPaired: a quote is closed only by the same byte, so that `"it's"`
   //     holds a `'` (MySQL, OpenSSL), rather than by any byte of `quotes`;
@@ -394,14 +403,19 @@ constexpr Dialect mysql = [] {
   return row;
 }();
 
-// php.ini as parse_ini_file(FILE, true, INI_SCANNER_RAW) reads it: `;` and
-// `#` comment lines, `;` also after a value; a value that begins with `"`
-// runs to the line's last `"` (nothing escaped), other quotes are data; no
-// continuations; a line without `=` is passed over; names and sections keep
-// their case, and a section given again starts anew.
+// php.ini as parse_ini_file(FILE, true, INI_SCANNER_RAW) reads it: `;`
+// comment lines, `;` also after a value or a name; `#` is data (PHP 8); a
+// value that begins with `"` runs to the line's last `"` (nothing escaped),
+// other quotes are data; no continuations; a line without `=` is passed
+// over; names and sections keep their case, and a section given again
+// starts anew; the words null, yes, no, true, false, on, off and none, and
+// the bytes {}|&~!()^"$, are refused in names.
 constexpr Dialect php = [] {
   Dialect row = plain;
   row.label = "php";
+  row.commentStart = bytesOf(";");
+  row.reservedNames = "null\0yes\0no\0true\0false\0on\0off\0none\0";
+  row.nameRefused = bytesOf("{}|&~!()^\"$");
   row.bareNamesIgnored = true;
   row.sectionRestarts = true;
   row.inlineComment = InlineComment::anywhere;
@@ -411,7 +425,7 @@ constexpr Dialect php = [] {
   row.openQuoteFault = false;
   row.nameCase = NameCase::sensitive;
   row.sectionCase = NameCase::sensitive;
-  row.namePart = {unite(kLineBytes, bytesOf("=?{}|&~!()^\";")), bytesOf("[;#")};
+  row.namePart = {unite(kLineBytes, unite(row.nameRefused, bytesOf("=;"))), bytesOf("[;")};
   row.valueWhole = true;
   return row;
 }();
@@ -626,6 +640,21 @@ constexpr bool sectionRestartsOf(const Dialect &dialect, const char *section, st
     ++mergedLength;
   }
   return !sameName(dialect.sectionCase, section, length, dialect.sectionMerged, mergedLength);
+}
+
+// Whether the name is one of the row's reservedNames.
+constexpr bool reservedName(const Dialect &dialect, const char *name, std::size_t length) {
+  for (const char *word = dialect.reservedNames; word != nullptr && *word != '\0';) {
+    std::size_t wordLength = 0;
+    while (word[wordLength] != '\0') {
+      ++wordLength;
+    }
+    if (sameName(NameCase::ascii, name, length, word, wordLength)) {
+      return true;
+    }
+    word += wordLength + 1;
+  }
+  return false;
 }
 
 // Whether a part of these bytes can stand in a line and read back whole: no

@@ -18,6 +18,12 @@ extern "C" const char *iniFaultText(int fault) {
       return "cannot be opened or read";
     case INI_FAULT_INVALID:
       return "invalid argument";
+    case INI_FAULT_BAD_ESCAPE:
+      return "escape not known to the dialect";
+    case INI_FAULT_OPEN_QUOTE:
+      return "quote not closed at the value's end";
+    case INI_FAULT_RESERVED_NAME:
+      return "name the dialect's readers refuse";
     default:
       return "unknown fault";
   }

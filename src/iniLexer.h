@@ -177,6 +177,38 @@ inline int lexProperty(iniLine *line, const char *textEnd, const char *mark, con
       mark = nullptr;
     }
   }
+  constexpr bool refuses = dialect.reservedNames != nullptr || dialect.nameRefused.word[0] != 0 ||
+                           dialect.nameRefused.word[1] != 0;
+  if (refuses) {
+    // PHP: the name runs to the separator or to an inline comment, which
+    // makes the line a name without a value; its owner refuses some names.
+    const char *stop = mark != nullptr ? mark : textEnd;
+    const char *nameEnd = text;
+    bool commented = false;
+    for (; nameEnd < stop; ++nameEnd) {
+      if (dialect.inlineComment != InlineComment::none &&
+          dialect.inlineCommentStart.has(*nameEnd)) {
+        commented = true;
+        break;
+      }
+      if (dialect.nameRefused.has(*nameEnd)) {
+        return INI_FAULT_RESERVED_NAME;
+      }
+    }
+    while (nameEnd > text && dialect.space.has(nameEnd[-1])) {
+      --nameEnd;
+    }
+    bool spacesOnly = line->indentLength > 0;
+    for (const char *at = line->start; spacesOnly && at < text; ++at) {
+      spacesOnly = *at == ' ';
+    }
+    if (!spacesOnly && reservedName(dialect, text, static_cast<std::size_t>(nameEnd - text))) {
+      return INI_FAULT_RESERVED_NAME;
+    }
+    if (commented) {
+      mark = nullptr;
+    }
+  }
   line->name = text;
   if (mark == nullptr && dialect.bareNamesIgnored) {
     // PHP passes over such a line: it is no name to any reader here.
@@ -270,10 +302,11 @@ template <const Dialect &dialect>
 inline int lexValue(Lexer *lexer, iniLine *line, const char *from, const char *end, bool quoted) {
   constexpr bool backslash = dialect.continuation == Continuation::backslash;
   constexpr bool leading = dialect.quoteRule == QuoteRule::leading;
+  const char *last = nullptr;  // after the line's last quote, for a leading quote
   if (leading && from < end && dialect.quotes.has(*from)) {
     // PHP: the value runs to the line's last quote when only white space or
     // an inline comment follows that quote.
-    const char *last = end;
+    last = end;
     while (last > from + 1 && !dialect.quotes.has(last[-1])) {
       --last;
     }
@@ -306,14 +339,10 @@ inline int lexValue(Lexer *lexer, iniLine *line, const char *from, const char *e
     end = from;
   }
   const char *at = walks ? from : end;
-  if (leading && from < end && dialect.quotes.has(*from)) {
-    // Else the stretch up to the next quote hides the inline comment, and
-    // the quotes stay in the value.
-    at = from + 1;
-    while (at < end && !dialect.quotes.has(*at)) {
-      ++at;
-    }
-    at = at < end ? at + 1 : end;
+  if (leading && last != nullptr) {
+    // Else the stretch up to the line's last quote hides the inline comment
+    // (a lone quote hides nothing), and the quotes stay in the value.
+    at = last;
   }
   const char *comment = nullptr;
   bool continued = false;
