@@ -210,6 +210,7 @@ struct Dialect {
   bool continuedIndentKept = false;
   bool bareNamesIgnored = false;
   bool sectionRestarts = false;
+  bool backslashNeedsText = false;
 
   // The rules of mysql, php, samba, openssl and desktop; the rows above have
   // none of them.
@@ -258,11 +259,17 @@ struct Dialect {
   //     indentation as part of the value (OpenSSL joins the next line as it
   //     stands);
   //   bareNamesIgnored: a line that is no comment, no header and holds no
-  //     separator is passed over, as a comment is (PHP), rather than read as
-  //     a bare name or a fault;
+  //     separator is passed over, as a comment is (PHP, Samba), rather than
+  //     read as a bare name or a fault (such a line that a `\` would
+  //     continue stays INI_FAULT_NO_EQUALS: a name over two lines is not
+  //     read);
   //   sectionRestarts: a header of a section that stood above starts that
   //     section anew: the owner forgets what the earlier ones held (PHP,
-  //     Samba), instead of taking the sections of one name as one.
+  //     Samba), instead of taking the sections of one name as one;
+  //   backslashNeedsText: a `\` that ends a line before a blank line or
+  //     the text's end continues nothing, and the white space before it is
+  //     no part of the value; a `\` that ends the text's last line without a
+  //     line end is data (Samba).
 };
 
 // ASCII white space, the set iniAllTrim() removes: \t \n \v \f \r and space.
@@ -432,15 +439,19 @@ constexpr Dialect php = [] {
 
 // smb.conf as testparm reads it (smb.conf(5)): `;` and `#` comment lines, no
 // inline comments, quotes or escapes; a trailing `\` continues the line with
-// the next, whatever it holds, the parts running on; each run of white space
-// reads as its first byte; names and sections fold case, and a section given
-// again starts anew, but for [global].
+// the next, whatever it holds, the parts running on, but not into a blank
+// line or past the text's end; each run of white space reads as its first
+// byte; a line without `=` is passed over; names and sections fold case, and
+// a share given again starts anew for its parametric options (`x:y`), but
+// for [global].
 constexpr Dialect samba = [] {
   Dialect row = plain;
   row.label = "samba";
   row.sectionRestarts = true;
   row.sectionMerged = "global";
   row.restartForgets = bytesOf(":");
+  row.bareNamesIgnored = true;
+  row.backslashNeedsText = true;
   row.continuation = Continuation::backslash;
   row.escape = '\\';
   row.join = '\0';

@@ -210,14 +210,15 @@ inline int lexProperty(iniLine *line, const char *textEnd, const char *mark, con
     }
   }
   line->name = text;
-  if (mark == nullptr && dialect.bareNamesIgnored) {
+  if (mark == nullptr && dialect.bareNamesIgnored &&
+      !(dialect.continuation == Continuation::backslash && textEnd[-1] == dialect.escape)) {
     // PHP passes over such a line: it is no name to any reader here.
     line->kind = INI_LINE_COMMENT;
     lexNoParts(line, textEnd);
     return INI_FAULT_NONE;
   }
   if (mark == nullptr) {
-    if (!dialect.bareNames) {
+    if (!dialect.bareNames || dialect.bareNamesIgnored) {
       return INI_FAULT_NO_EQUALS;
     }
     line->kind = INI_LINE_BARE_NAME;
@@ -474,6 +475,26 @@ inline const char *lexLine(Lexer *lexer, const char *at, const char *end, bool l
   // Only a row with continuation lines keeps their state.
   constexpr bool continued = dialect.continuation == Continuation::deeper;
   constexpr bool backslash = dialect.continuation == Continuation::backslash;
+  // Samba: whether the line's `\` is data (the text ends there) or goes on
+  // to a blank line or to nothing; the next line is looked at up to its
+  // first byte that is no white space.
+  bool backslashData = false;
+  bool backslashSpent = false;
+  if (backslash && dialect.backslashNeedsText && textEnd > first && textEnd[-1] == dialect.escape) {
+    if (stop == end) {
+      backslashData = true;
+    } else {
+      const char *next = stop + 1;
+      while (next < end && *next != dialect.lineEnd && dialect.space.has(*next)) {
+        ++next;
+      }
+      if (next == end && !last) {
+        *fault = INI_FAULT_NONE;
+        return nullptr;
+      }
+      backslashSpent = next == end || *next == dialect.lineEnd;
+    }
+  }
   int kind = INI_FAULT_NONE;
   if (backslash && lexer->open) {
     // The line goes on with the value a `\` continued.
@@ -567,6 +588,17 @@ inline const char *lexLine(Lexer *lexer, const char *at, const char *end, bool l
       if (backslash && lexer->open) {
         lexer->openName = line->name;
         lexer->openNameLength = line->nameLength;
+      }
+    }
+  }
+  if ((backslashData || backslashSpent) && kind == INI_FAULT_NONE && lexer->open &&
+      (line->kind == INI_LINE_PROPERTY || line->kind == INI_LINE_CONTINUATION)) {
+    if (backslashData) {
+      line->valueLength = static_cast<std::size_t>(textEnd - line->value);
+      lexer->open = false;
+    } else {
+      while (line->valueLength > 0 && dialect.space.has(line->value[line->valueLength - 1])) {
+        --line->valueLength;
       }
     }
   }
