@@ -409,7 +409,8 @@ inline int lexValue(Lexer *lexer, iniLine *line, const char *from, const char *e
     line->commentLength = static_cast<std::size_t>(end - comment);
   }
   if (backslash) {
-    lexer->openSpace = continued && at > from && dialect.space.has(at[-1]);
+    // A part with no byte leaves the value's end as it was.
+    lexer->openSpace = continued && (at > from ? dialect.space.has(at[-1]) : lexer->openSpace);
     lexer->open = continued;
     lexer->quoted = quoted;
     lexer->openEmpty = lexer->openEmpty && valueEnd == from;
@@ -581,6 +582,7 @@ inline const char *lexLine(Lexer *lexer, const char *at, const char *end, bool l
     }
     if (readsValues(dialect) && kind == INI_FAULT_NONE && line->kind == INI_LINE_PROPERTY) {
       lexer->openEmpty = true;
+      lexer->openSpace = false;
       // An empty value after white space that ends the line stands at the
       // line's end, past textEnd: it stays empty there.
       kind = lexValue<dialect>(lexer, line, line->value,
