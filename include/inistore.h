@@ -893,7 +893,12 @@ INISTORE_API int iniTextScan(const char *text, size_t length, int flags,
  * up, and hands the lines found to a handler, as iniTextScan() hands lines.
  * The sections of one name are one section spread over the text, a name
  * given again overrides the one before it, and the empty section name means
- * the lines before the first header (and the sections headed `[]`). Section
+ * the lines before the first header (and the sections headed `[]`). Under a
+ * profile whose owner starts a section anew where its header is given again
+ * (INI_DIALECT_PHP: every name; INI_DIALECT_SAMBA: the parametric options,
+ * names holding `:`, of any section but [global]), a name forgotten there is
+ * taken from the parts after the last such header only, by every look-up
+ * and listing below. Section
  * names and names are matched as the text edits match them (ASCII
  * case-insensitively, the caller's text trimmed of white space, whole: never
  * cut to INI_TEXT_MAX). An occurrence of a name is a property line or a name
