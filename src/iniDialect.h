@@ -305,6 +305,20 @@ constexpr Dialect plain = {
     {kLineBytes, kNoBytes},
 };
 
+// A set as a table of 256 flags, one load a byte, for the loops that test
+// every byte of a part against a set of more than a few bytes.
+struct ByteTable {
+  bool has[256];
+};
+
+constexpr ByteTable tableOf(ByteSet set) {
+  ByteTable table{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    table.has[byte] = set.has(static_cast<char>(byte));
+  }
+  return table;
+}
+
 // The bytes of a set's complement.
 constexpr ByteSet allBut(ByteSet set) {
   return {{~set.word[0], ~set.word[1], ~set.word[2], ~set.word[3]}};
@@ -653,19 +667,53 @@ constexpr bool sectionRestartsOf(const Dialect &dialect, const char *section, st
   return !sameName(dialect.sectionCase, section, length, dialect.sectionMerged, mergedLength);
 }
 
-// Whether the name is one of the row's reservedNames.
-constexpr bool reservedName(const Dialect &dialect, const char *name, std::size_t length) {
+// The row's reservedNames as a table of words and their lengths, made at
+// compile time for the lexer, which looks up each name in it.
+struct ReservedWords {
+  std::size_t count;
+  const char *word[16];
+  std::size_t length[16];
+  // Whether a word has this length (up to 7; 8 for any longer one) and a
+  // first byte of these low five bits, folded: most names are found to be
+  // no word by this one look.
+  bool maybe[9][32];
+
+  static constexpr std::size_t keyOf(char first) { return foldName(NameCase::ascii, first) & 31U; }
+
+  // Whether the name is one of the words, ASCII case folded.
+  constexpr bool has(const char *name, std::size_t nameLength) const {
+    if (nameLength == 0 || !maybe[nameLength < 8 ? nameLength : 8][keyOf(name[0])]) {
+      return false;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      if (length[i] == nameLength &&
+          sameName(NameCase::ascii, name, nameLength, word[i], length[i])) {
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+constexpr ReservedWords reservedWordsOf(const Dialect &dialect) {
+  ReservedWords words{0, {}, {}, {}};
   for (const char *word = dialect.reservedNames; word != nullptr && *word != '\0';) {
     std::size_t wordLength = 0;
     while (word[wordLength] != '\0') {
       ++wordLength;
     }
-    if (sameName(NameCase::ascii, name, length, word, wordLength)) {
-      return true;
-    }
+    words.word[words.count] = word;
+    words.length[words.count] = wordLength;
+    words.maybe[wordLength < 8 ? wordLength : 8][ReservedWords::keyOf(word[0])] = true;
+    ++words.count;
     word += wordLength + 1;
   }
-  return false;
+  return words;
+}
+
+// Whether the name is one of the row's reservedNames.
+constexpr bool reservedName(const Dialect &dialect, const char *name, std::size_t length) {
+  return reservedWordsOf(dialect).has(name, length);
 }
 
 // Whether a part of these bytes can stand in a line and read back whole: no

@@ -182,28 +182,46 @@ inline int lexProperty(iniLine *line, const char *textEnd, const char *mark, con
   if (refuses) {
     // PHP: the name runs to the separator or to an inline comment, which
     // makes the line a name without a value; its owner refuses some names.
+    static constexpr ByteTable stopsName = tableOf(unite(
+        dialect.nameRefused,
+        dialect.inlineComment != InlineComment::none ? dialect.inlineCommentStart : kNoBytes));
     const char *stop = mark != nullptr ? mark : textEnd;
-    const char *nameEnd = text;
-    bool commented = false;
-    for (; nameEnd < stop; ++nameEnd) {
-      if (dialect.inlineComment != InlineComment::none &&
-          dialect.inlineCommentStart.has(*nameEnd)) {
-        commented = true;
-        break;
+    const char *nameEnd = stop;
+    const auto length = static_cast<std::size_t>(stop - text);
+    bool stops = false;
+    if (length <= 8 && text + 8 <= line->start + line->length) {
+      // A short name, as most are: its eight bytes tested without a branch
+      // for each, those past its end masked off.
+      const auto hit = [text](std::size_t i) {
+        return static_cast<unsigned>(stopsName.has[static_cast<unsigned char>(text[i])]) << i;
+      };
+      const unsigned hits = hit(0) | hit(1) | hit(2) | hit(3) | hit(4) | hit(5) | hit(6) | hit(7);
+      stops = (hits & ((1U << length) - 1U)) != 0;
+    } else {
+      stops = true;
+    }
+    if (stops) {
+      nameEnd = text;
+      while (nameEnd < stop && !stopsName.has[static_cast<unsigned char>(*nameEnd)]) {
+        ++nameEnd;
       }
-      if (dialect.nameRefused.has(*nameEnd)) {
-        return INI_FAULT_RESERVED_NAME;
-      }
+    }
+    const bool commented = nameEnd < stop && !dialect.nameRefused.has(*nameEnd);
+    if (nameEnd < stop && !commented) {
+      return INI_FAULT_RESERVED_NAME;
     }
     while (nameEnd > text && dialect.space.has(nameEnd[-1])) {
       --nameEnd;
     }
-    bool spacesOnly = line->indentLength > 0;
-    for (const char *at = line->start; spacesOnly && at < text; ++at) {
-      spacesOnly = *at == ' ';
-    }
-    if (!spacesOnly && reservedName(dialect, text, static_cast<std::size_t>(nameEnd - text))) {
-      return INI_FAULT_RESERVED_NAME;
+    static constexpr ReservedWords words = reservedWordsOf(dialect);
+    if (words.has(text, static_cast<std::size_t>(nameEnd - text))) {
+      bool spacesOnly = line->indentLength > 0;
+      for (const char *at = line->start; spacesOnly && at < text; ++at) {
+        spacesOnly = *at == ' ';
+      }
+      if (!spacesOnly) {
+        return INI_FAULT_RESERVED_NAME;
+      }
     }
     if (commented) {
       mark = nullptr;
