@@ -680,9 +680,14 @@ struct ReservedWords {
 
   static constexpr std::size_t keyOf(char first) { return foldName(NameCase::ascii, first) & 31U; }
 
+  // Whether the name may be one of the words: false for most names.
+  constexpr bool mayHave(const char *name, std::size_t nameLength) const {
+    return nameLength > 0 && maybe[nameLength < 8 ? nameLength : 8][keyOf(name[0])];
+  }
+
   // Whether the name is one of the words, ASCII case folded.
   constexpr bool has(const char *name, std::size_t nameLength) const {
-    if (nameLength == 0 || !maybe[nameLength < 8 ? nameLength : 8][keyOf(name[0])]) {
+    if (!mayHave(name, nameLength)) {
       return false;
     }
     for (std::size_t i = 0; i < count; ++i) {

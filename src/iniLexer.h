@@ -163,6 +163,16 @@ inline int lexHeader(iniLine *line, const char *textEnd) {
   return INI_FAULT_NONE;
 }
 
+// Whether the line's indentation, before `text`, is of spaces alone (and
+// not empty).
+inline bool indentedBySpaces(const iniLine &line, const char *text) {
+  bool spaces = line.indentLength > 0;
+  for (const char *at = line.start; spaces && at < text; ++at) {
+    spaces = *at == ' ';
+  }
+  return spaces;
+}
+
 // Fills the record of a trimmed line [line->text, textEnd) that is no blank,
 // comment, header or continuation: a property, or a bare name. `mark` and
 // `searched` are what findLine() found of the separator. Result:
@@ -179,6 +189,13 @@ inline int lexProperty(iniLine *line, const char *textEnd, const char *mark, con
   }
   constexpr bool refuses = dialect.reservedNames != nullptr || dialect.nameRefused.word[0] != 0 ||
                            dialect.nameRefused.word[1] != 0;
+  static constexpr ReservedWords words = reservedWordsOf(dialect);
+  // PHP refuses its words as names, but for a line indented by spaces alone.
+  const auto reserved = [line, text](const char *nameEnd) {
+    return words.has(text, static_cast<std::size_t>(nameEnd - text)) &&
+           !indentedBySpaces(*line, text);
+  };
+  bool checked = false;  // the name was checked here: not again below
   if (refuses) {
     // PHP: the name runs to the separator or to an inline comment, which
     // makes the line a name without a value; its owner refuses some names.
@@ -186,45 +203,37 @@ inline int lexProperty(iniLine *line, const char *textEnd, const char *mark, con
         dialect.nameRefused,
         dialect.inlineComment != InlineComment::none ? dialect.inlineCommentStart : kNoBytes));
     const char *stop = mark != nullptr ? mark : textEnd;
-    const char *nameEnd = stop;
     const auto length = static_cast<std::size_t>(stop - text);
-    bool stops = false;
-    if (length <= 8 && text + 8 <= line->start + line->length) {
+    bool stops = true;
+    if (mark != nullptr && length <= 8 && text + 8 <= line->start + line->length) {
       // A short name, as most are: its eight bytes tested without a branch
-      // for each, those past its end masked off.
+      // for each, those past its end masked off; its word is looked up
+      // once it is trimmed, below.
       const auto hit = [text](std::size_t i) {
         return static_cast<unsigned>(stopsName.has[static_cast<unsigned char>(text[i])]) << i;
       };
       const unsigned hits = hit(0) | hit(1) | hit(2) | hit(3) | hit(4) | hit(5) | hit(6) | hit(7);
       stops = (hits & ((1U << length) - 1U)) != 0;
-    } else {
-      stops = true;
     }
     if (stops) {
-      nameEnd = text;
+      const char *nameEnd = text;
       while (nameEnd < stop && !stopsName.has[static_cast<unsigned char>(*nameEnd)]) {
         ++nameEnd;
       }
-    }
-    const bool commented = nameEnd < stop && !dialect.nameRefused.has(*nameEnd);
-    if (nameEnd < stop && !commented) {
-      return INI_FAULT_RESERVED_NAME;
-    }
-    while (nameEnd > text && dialect.space.has(nameEnd[-1])) {
-      --nameEnd;
-    }
-    static constexpr ReservedWords words = reservedWordsOf(dialect);
-    if (words.has(text, static_cast<std::size_t>(nameEnd - text))) {
-      bool spacesOnly = line->indentLength > 0;
-      for (const char *at = line->start; spacesOnly && at < text; ++at) {
-        spacesOnly = *at == ' ';
-      }
-      if (!spacesOnly) {
+      const bool commented = nameEnd < stop && !dialect.nameRefused.has(*nameEnd);
+      if (nameEnd < stop && !commented) {
         return INI_FAULT_RESERVED_NAME;
       }
-    }
-    if (commented) {
-      mark = nullptr;
+      while (nameEnd > text && dialect.space.has(nameEnd[-1])) {
+        --nameEnd;
+      }
+      if (reserved(nameEnd)) {
+        return INI_FAULT_RESERVED_NAME;
+      }
+      checked = true;
+      if (commented) {
+        mark = nullptr;
+      }
     }
   }
   line->name = text;
@@ -250,6 +259,10 @@ inline int lexProperty(iniLine *line, const char *textEnd, const char *mark, con
   const char *nameEnd = mark;
   while (nameEnd > text && dialect.space.has(nameEnd[-1])) {
     --nameEnd;
+  }
+  if (refuses && !checked && words.mayHave(text, static_cast<std::size_t>(nameEnd - text)) &&
+      reserved(nameEnd)) {
+    return INI_FAULT_RESERVED_NAME;
   }
   const char *lineEnd = line->start + line->length;
   const char *value = mark + 1;
