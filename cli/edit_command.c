@@ -51,10 +51,17 @@ static void unfit(const char *path, int part, int reason) {
     fprintf(stderr, "%s dialect (%s)\n", name,
             reason == INI_CHECK_COMMENT_START ? "a line of it would begin a comment"
                                               : "its readers would read it otherwise");
+  } else if (reason == INI_CHECK_RESERVED_WORD) {
+    fileSays(path, "NAME is a word of the ");
+    fprintf(stderr,
+            "%s dialect: its readers take it for a value of their own and refuse the file\n", name);
   } else if (strcmp(name, "plain") != 0 &&
              (reason == INI_CHECK_RESERVED || reason == INI_CHECK_SEPARATOR)) {
     fileSays(path, part == INI_PART_SECTION ? "SECTION" : "NAME");
-    fprintf(stderr, " cannot be written as it is in the %s dialect\n", name);
+    fprintf(stderr,
+            " cannot be written as it is in the %s dialect: its readers give a byte of it a "
+            "meaning of their own, or refuse it\n",
+            name);
   } else {
     fileError(path, unfitReason(part, reason));
   }

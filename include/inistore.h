@@ -319,8 +319,11 @@ enum {
   INI_FAULT_BYTE_ORDER_MARK,    /* under a profile whose owner refuses a text
                                    that begins with the UTF-8 byte order mark
                                    (python, mysql, desktop); line 1 */
-  INI_FAULT_BAD_SECTION         /* under a profile: a section header that the
+  INI_FAULT_BAD_SECTION,        /* under a profile: a section header that the
                                    owner refuses (git's `[a b]`, GLib's `[]`) */
+  INI_FAULT_RESERVED_NAME       /* under a profile whose owner refuses some
+                                   names (PHP): a name that is one of its words
+                                   (null, yes, ...) or holds a byte it refuses */
 };
 
 /* Flag of iniFileParse() and iniFileRead(): keep each comment line, where it
@@ -998,7 +1001,12 @@ INISTORE_API int iniTextScan(const char *text, size_t length, int flags,
  * up, and hands the lines found to a handler, as iniTextScan() hands lines.
  * The sections of one name are one section spread over the text, a name
  * given again overrides the one before it, and the empty section name means
- * the lines before the first header (and the sections headed `[]`). Section
+ * the lines before the first header (and the sections headed `[]`). Under a
+ * profile whose owner starts a section anew where its header is given again
+ * (INI_DIALECT_PHP: every name; INI_DIALECT_SAMBA: the parametric options,
+ * names holding `:`, of any section but [global]), a name forgotten there is
+ * taken from the parts after the last such header only, by every look-up
+ * and listing below. Section
  * names and names are matched as the text edits match them (ASCII
  * case-insensitively, the caller's text trimmed of white space, whole: never
  * cut to INI_TEXT_MAX). An occurrence of a name is a property line or a name
@@ -1082,8 +1090,11 @@ enum {
                               read as a comment */
   INI_CHECK_SECTION_END,   /* a section name holding `]`, which would end it */
   INI_CHECK_SEPARATOR,     /* a name holding `=`, where the name would end */
-  INI_CHECK_RESERVED       /* another byte that the dialect gives a meaning there
+  INI_CHECK_RESERVED,      /* another byte that the dialect gives a meaning there
                               (none in the dialect of docs/format.md) */
+  INI_CHECK_RESERVED_WORD  /* a name that the profile's owner reads as a word of
+                              its own and refuses (PHP's null, yes, no, true,
+                              false, on, off, none) */
 };
 
 /*

@@ -256,6 +256,7 @@ struct Dialect {
   bool headerTrailerIgnored = false;
   bool headerEmptyRefused = false;
   ByteSet headerRefused = {{0, 0, 0, 0}};
+  bool backslashNeedsText = false;
 
   // The rules of mysql, php, samba, openssl and desktop; the rows above have
   // none of them.
@@ -264,6 +265,14 @@ struct Dialect {
   // same codes): MySQL reads `\s` as a space but a writer leaves spaces be,
   // OpenSSL writes `\#` and `\$`, which it reads by UnknownEscape::byte.
   const char *escapeWritten = nullptr;
+  // Names that the owner refuses (INI_FAULT_RESERVED_NAME, and never
+  // written): the name of a property line or of a line passed over, up to
+  // its separator or an inline comment, that holds a byte of nameRefused, or
+  // that is one of the words of reservedNames (each ended by NUL, the list by
+  // an empty word; ASCII case folds) on a line not indented by spaces alone
+  // (PHP reads `  null = 1` as a name, `null = 1` and `\tnull = 1` as its
+  // constant, and refuses the file); nullptr for no words.
+  const char *reservedNames = nullptr;
   // The one section that never restarts (sectionRestarts), its parts always
   // one ("global" for Samba); nullptr for none.
   const char *sectionMerged = nullptr;
@@ -271,6 +280,11 @@ struct Dialect {
   QuoteRule quoteRule = QuoteRule::toggle;
   // Escapes: what one not among escapeCodes reads as.
   UnknownEscape unknownEscape = UnknownEscape::fault;
+  // Under sectionRestarts, the names a restart forgets: those holding a byte
+  // of this set (Samba forgets its parametric options, `x:y`, and keeps the
+  // values of its own parameters); the empty set: every name (PHP).
+  ByteSet restartForgets = {{0, 0, 0, 0}};
+  ByteSet nameRefused = {{0, 0, 0, 0}};
   // The flags above:
   //   quotesPaired: a quote is closed only by the same byte, so that `"it's"`
   //     holds a `'` (MySQL, OpenSSL), rather than by any byte of `quotes`;
@@ -291,11 +305,17 @@ struct Dialect {
   //     indentation as part of the value (OpenSSL joins the next line as it
   //     stands);
   //   bareNamesIgnored: a line that is no comment, no header and holds no
-  //     separator is passed over, as a comment is (PHP), rather than read as
-  //     a bare name or a fault;
+  //     separator is passed over, as a comment is (PHP, Samba), rather than
+  //     read as a bare name or a fault (such a line that a `\` would
+  //     continue stays INI_FAULT_NO_EQUALS: a name over two lines is not
+  //     read);
   //   sectionRestarts: a header of a section that stood above starts that
   //     section anew: the owner forgets what the earlier ones held (PHP,
-  //     Samba), instead of taking the sections of one name as one.
+  //     Samba), instead of taking the sections of one name as one;
+  //   backslashNeedsText: a `\` that ends a line before a blank line or
+  //     the text's end continues nothing, and the white space before it is
+  //     no part of the value; a `\` that ends the text's last line without a
+  //     line end is data (Samba).
 };
 
 // ASCII white space, the set iniAllTrim() removes: \t \n \v \f \r and space.
@@ -330,6 +350,20 @@ constexpr Dialect plain = {
     {unite(kLineBytes, bytesOf("=")), bytesOf("[;#")},
     {kLineBytes, kNoBytes},
 };
+
+// A set as a table of 256 flags, one load a byte, for the loops that test
+// every byte of a part against a set of more than a few bytes.
+struct ByteTable {
+  bool has[256];
+};
+
+constexpr ByteTable tableOf(ByteSet set) {
+  ByteTable table{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    table.has[byte] = set.has(static_cast<char>(byte));
+  }
+  return table;
+}
 
 // The bytes of a set's complement.
 constexpr ByteSet allBut(ByteSet set) {
@@ -457,11 +491,13 @@ constexpr Dialect mysql = [] {
   return row;
 }();
 
-// php.ini as parse_ini_file(FILE, true, INI_SCANNER_RAW) reads it: `;` and
-// `#` comment lines, `;` also after a value; a value that begins with `"`
-// runs to the line's last `"` (nothing escaped), other quotes are data; no
-// continuations; a line without `=` is passed over; names and sections keep
-// their case, and a section given again starts anew.
+// php.ini as parse_ini_file(FILE, true, INI_SCANNER_RAW) reads it: `;`
+// comment lines, `;` also after a value or a name; `#` is data (PHP 8); a
+// value that begins with `"` runs to the line's last `"` (nothing escaped),
+// other quotes are data; no continuations; a line without `=` is passed
+// over; names and sections keep their case, and a section given again
+// starts anew; the words null, yes, no, true, false, on, off and none, and
+// the bytes {}|&~!()^"$, are refused in names.
 constexpr Dialect php = [] {
   Dialect row = plain;
   row.label = "php";
@@ -469,6 +505,9 @@ constexpr Dialect php = [] {
   row.headerTrailerIgnored = true;
   row.sectionPart.spaceFirst = true;
   row.sectionPart.spaceLast = true;
+  row.commentStart = bytesOf(";");
+  row.reservedNames = "null\0yes\0no\0true\0false\0on\0off\0none\0";
+  row.nameRefused = bytesOf("{}|&~!()^\"$");
   row.bareNamesIgnored = true;
   row.sectionRestarts = true;
   row.inlineComment = InlineComment::anywhere;
@@ -478,17 +517,19 @@ constexpr Dialect php = [] {
   row.openQuoteFault = false;
   row.nameCase = NameCase::sensitive;
   row.sectionCase = NameCase::sensitive;
-  row.namePart = {unite(kLineBytes, bytesOf("=?{}|&~!()^\";")), bytesOf("[;#")};
+  row.namePart = {unite(kLineBytes, unite(row.nameRefused, bytesOf("=;"))), bytesOf("[;")};
   row.valueWhole = true;
   return row;
 }();
 
 // smb.conf as testparm reads it (smb.conf(5)): `;` and `#` comment lines, no
 // inline comments, quotes or escapes; a trailing `\` continues the line with
-// the next, whatever it holds, the parts running on; each run of white space
-// reads as its first byte; names fold case and leave out white space, section
-// names fold case and take a run of white space as its first byte; a section
-// given again starts anew, but for [global].
+// the next, whatever it holds, the parts running on, but not into a blank
+// line or past the text's end; each run of white space reads as its first
+// byte; a line without `=` is passed over; names fold case and leave out
+// white space, section names fold case and take a run of white space as its
+// first byte; a share given again starts anew for its parametric options
+// (`x:y`), but for [global].
 constexpr Dialect samba = [] {
   Dialect row = plain;
   row.label = "samba";
@@ -502,6 +543,8 @@ constexpr Dialect samba = [] {
   row.bareNamesIgnored = true;
   row.sectionRestarts = true;
   row.sectionMerged = "global";
+  row.restartForgets = bytesOf(":");
+  row.backslashNeedsText = true;
   row.continuation = Continuation::backslash;
   row.escape = '\\';
   row.join = '\0';
@@ -644,6 +687,27 @@ constexpr Dialect plainBareNames = dialectOf(INI_READ_BARE_NAMES);
 constexpr Dialect plainContinuations = dialectOf(INI_READ_CONTINUATIONS);
 constexpr Dialect plainBareNamesContinuations =
     dialectOf(INI_READ_BARE_NAMES | INI_READ_CONTINUATIONS);
+
+// Whether a header of this section name starts the section anew under the
+// row (sectionRestarts), rather than adding to it (sectionMerged).
+constexpr bool sectionRestartsOf(const Dialect &dialect, const char *section, std::size_t length);
+
+// Whether a restart of its section forgets a name (restartForgets).
+constexpr bool restartForgetsName(const Dialect &dialect, const char *name, std::size_t length) {
+  const ByteSet &bytes = dialect.restartForgets;
+  if (!dialect.sectionRestarts) {
+    return false;
+  }
+  if (bytes.word[0] == 0 && bytes.word[1] == 0 && bytes.word[2] == 0 && bytes.word[3] == 0) {
+    return true;
+  }
+  for (std::size_t i = 0; i < length; ++i) {
+    if (bytes.has(name[i])) {
+      return true;
+    }
+  }
+  return false;
+}
 
 // A byte as names are compared under a NameCase.
 constexpr unsigned char foldName(NameCase rule, char c) {
@@ -881,6 +945,74 @@ constexpr bool sameName(NameCase rule, const char *a, std::size_t aLength, const
     }
   }
   return true;
+}
+
+constexpr bool sectionRestartsOf(const Dialect &dialect, const char *section, std::size_t length) {
+  if (!dialect.sectionRestarts) {
+    return false;
+  }
+  if (dialect.sectionMerged == nullptr) {
+    return true;
+  }
+  std::size_t mergedLength = 0;
+  while (dialect.sectionMerged[mergedLength] != '\0') {
+    ++mergedLength;
+  }
+  return !sameName(dialect.sectionCase, section, length, dialect.sectionMerged, mergedLength);
+}
+
+// The row's reservedNames as a table of words and their lengths, made at
+// compile time for the lexer, which looks up each name in it.
+struct ReservedWords {
+  std::size_t count;
+  const char *word[16];
+  std::size_t length[16];
+  // Whether a word has this length (up to 7; 8 for any longer one) and a
+  // first byte of these low five bits, folded: most names are found to be
+  // no word by this one look.
+  bool maybe[9][32];
+
+  static constexpr std::size_t keyOf(char first) { return foldName(NameCase::ascii, first) & 31U; }
+
+  // Whether the name may be one of the words: false for most names.
+  constexpr bool mayHave(const char *name, std::size_t nameLength) const {
+    return nameLength > 0 && maybe[nameLength < 8 ? nameLength : 8][keyOf(name[0])];
+  }
+
+  // Whether the name is one of the words, ASCII case folded.
+  constexpr bool has(const char *name, std::size_t nameLength) const {
+    if (!mayHave(name, nameLength)) {
+      return false;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      if (length[i] == nameLength &&
+          sameName(NameCase::ascii, name, nameLength, word[i], length[i])) {
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+constexpr ReservedWords reservedWordsOf(const Dialect &dialect) {
+  ReservedWords words{0, {}, {}, {}};
+  for (const char *word = dialect.reservedNames; word != nullptr && *word != '\0';) {
+    std::size_t wordLength = 0;
+    while (word[wordLength] != '\0') {
+      ++wordLength;
+    }
+    words.word[words.count] = word;
+    words.length[words.count] = wordLength;
+    words.maybe[wordLength < 8 ? wordLength : 8][ReservedWords::keyOf(word[0])] = true;
+    ++words.count;
+    word += wordLength + 1;
+  }
+  return words;
+}
+
+// Whether the name is one of the row's reservedNames.
+constexpr bool reservedName(const Dialect &dialect, const char *name, std::size_t length) {
+  return reservedWordsOf(dialect).has(name, length);
 }
 
 // Whether a part of these bytes can stand in a line and read back whole: no

@@ -26,6 +26,8 @@ extern "C" const char *iniFaultText(int fault) {
       return "byte order mark the dialect refuses";
     case INI_FAULT_BAD_SECTION:
       return "section header the dialect refuses";
+    case INI_FAULT_RESERVED_NAME:
+      return "name the dialect's readers refuse";
     default:
       return "unknown fault";
   }

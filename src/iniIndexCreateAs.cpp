@@ -14,8 +14,9 @@ namespace {
 
 // Enters, walking as readers weigh, every name of the sections readers take
 // with the property they take for it: of a section whose sections restart,
-// only the last (which has an entry of its own), else every section of the
-// name. False when the lists hold more properties than counted.
+// the last (which has an entry of its own) and the names a restart keeps of
+// the others, else every section of the name. False when the lists hold more properties than
+// counted.
 bool enterByRule(iniIndex *index, const Dialect &row, const iniFile *ini, std::size_t counted) {
   std::size_t properties = 0;
   iniRuleKey sectionKey;
@@ -24,19 +25,25 @@ bool enterByRule(iniIndex *index, const Dialect &row, const iniFile *ini, std::s
     iniRuleKeyOf(sectionKey, row.sectionCase, section->name);
     iniSip prefix = iniSipStart(index->k0, index->k1);
     iniRuleFeed(prefix, sectionKey);
+    // Started anew by a later header of the name: only the names a restart
+    // keeps count here.
+    bool startedAnew = false;
     if (iniRuleRestarts(row, sectionKey.text.start, sectionKey.text.length)) {
       const std::uint64_t hash = iniSipEnd(prefix);
       const std::size_t at = iniRuleSlot(index, hash, sectionKey, nullptr);
-      if (index->slots[at] != 0) {
-        continue;  // started anew by a later header of the name
+      startedAnew = index->slots[at] != 0;
+      if (!startedAnew) {
+        index->entry[index->entries] = {nullptr, section};
+        index->slots[at] = iniSlotTag(hash) | (index->entries + 1);
+        ++index->entries;
       }
-      index->entry[index->entries] = {nullptr, section};
-      index->slots[at] = iniSlotTag(hash) | (index->entries + 1);
-      ++index->entries;
     }
     for (const iniProperty *property = section->lastProperty; property != nullptr;
          property = property->prev) {
       iniRequestAhead(property, property->prev);
+      if (startedAnew && restartForgetsName(row, property->name, std::strlen(property->name))) {
+        continue;
+      }
       iniRuleKeyOf(nameKey, row.nameCase, property->name);
       iniSip s = prefix;
       iniRuleFeed(s, nameKey);

@@ -42,6 +42,10 @@ struct Lexer {
   bool openEmpty;
   bool openSpace;  // the part before the `\\` ends in white space
   std::size_t blanks;
+  // A line passed over (no separator) that a `\\` continues, under a row whose
+  // owner joins the lines first and then passes the whole over (systemd):
+  // the lines it goes on to are passed over too.
+  bool skipping;
 };
 
 inline void lexerBegin(Lexer *lexer) {
@@ -54,6 +58,7 @@ inline void lexerBegin(Lexer *lexer) {
   lexer->openEmpty = false;
   lexer->openSpace = false;
   lexer->blanks = 0;
+  lexer->skipping = false;
 }
 
 // The bytes that end or break a line: its line end and the fault byte.
@@ -210,6 +215,16 @@ inline int lexHeader(iniLine *line, const char *textEnd) {
   return INI_FAULT_NONE;
 }
 
+// Whether the line's indentation, before `text`, is of spaces alone (and
+// not empty).
+inline bool indentedBySpaces(const iniLine &line, const char *text) {
+  bool spaces = line.indentLength > 0;
+  for (const char *at = line.start; spaces && at < text; ++at) {
+    spaces = *at == ' ';
+  }
+  return spaces;
+}
+
 // Fills the record of a trimmed line [line->text, textEnd) that is no blank,
 // comment, header or continuation: a property, or a bare name. `mark` and
 // `searched` are what findLine() found of the separator. Result:
@@ -224,15 +239,65 @@ inline int lexProperty(iniLine *line, const char *textEnd, const char *mark, con
       mark = nullptr;
     }
   }
+  constexpr bool refuses = dialect.reservedNames != nullptr || dialect.nameRefused.word[0] != 0 ||
+                           dialect.nameRefused.word[1] != 0;
+  static constexpr ReservedWords words = reservedWordsOf(dialect);
+  // PHP refuses its words as names, but for a line indented by spaces alone.
+  const auto reserved = [line, text](const char *nameEnd) {
+    return words.has(text, static_cast<std::size_t>(nameEnd - text)) &&
+           !indentedBySpaces(*line, text);
+  };
+  bool checked = false;  // the name was checked here: not again below
+  if (refuses) {
+    // PHP: the name runs to the separator or to an inline comment, which
+    // makes the line a name without a value; its owner refuses some names.
+    static constexpr ByteTable stopsName = tableOf(unite(
+        dialect.nameRefused,
+        dialect.inlineComment != InlineComment::none ? dialect.inlineCommentStart : kNoBytes));
+    const char *stop = mark != nullptr ? mark : textEnd;
+    const auto length = static_cast<std::size_t>(stop - text);
+    bool stops = true;
+    if (mark != nullptr && length <= 8 && text + 8 <= line->start + line->length) {
+      // A short name, as most are: its eight bytes tested without a branch
+      // for each, those past its end masked off; its word is looked up
+      // once it is trimmed, below.
+      const auto hit = [text](std::size_t i) {
+        return static_cast<unsigned>(stopsName.has[static_cast<unsigned char>(text[i])]) << i;
+      };
+      const unsigned hits = hit(0) | hit(1) | hit(2) | hit(3) | hit(4) | hit(5) | hit(6) | hit(7);
+      stops = (hits & ((1U << length) - 1U)) != 0;
+    }
+    if (stops) {
+      const char *nameEnd = text;
+      while (nameEnd < stop && !stopsName.has[static_cast<unsigned char>(*nameEnd)]) {
+        ++nameEnd;
+      }
+      const bool commented = nameEnd < stop && !dialect.nameRefused.has(*nameEnd);
+      if (nameEnd < stop && !commented) {
+        return INI_FAULT_RESERVED_NAME;
+      }
+      while (nameEnd > text && dialect.space.has(nameEnd[-1])) {
+        --nameEnd;
+      }
+      if (reserved(nameEnd)) {
+        return INI_FAULT_RESERVED_NAME;
+      }
+      checked = true;
+      if (commented) {
+        mark = nullptr;
+      }
+    }
+  }
   line->name = text;
-  if (mark == nullptr && dialect.bareNamesIgnored) {
+  if (mark == nullptr && dialect.bareNamesIgnored &&
+      !(dialect.continuation == Continuation::backslash && textEnd[-1] == dialect.escape)) {
     // PHP passes over such a line: it is no name to any reader here.
     line->kind = INI_LINE_COMMENT;
     lexNoParts(line, textEnd);
     return INI_FAULT_NONE;
   }
   if (mark == nullptr) {
-    if (!dialect.bareNames) {
+    if (!dialect.bareNames || dialect.bareNamesIgnored) {
       return INI_FAULT_NO_EQUALS;
     }
     line->kind = INI_LINE_BARE_NAME;
@@ -246,6 +311,10 @@ inline int lexProperty(iniLine *line, const char *textEnd, const char *mark, con
   const char *nameEnd = mark;
   while (nameEnd > text && dialect.space.has(nameEnd[-1])) {
     --nameEnd;
+  }
+  if (refuses && !checked && words.mayHave(text, static_cast<std::size_t>(nameEnd - text)) &&
+      reserved(nameEnd)) {
+    return INI_FAULT_RESERVED_NAME;
   }
   const char *lineEnd = line->start + line->length;
   const char *value = mark + 1;
@@ -317,10 +386,11 @@ template <const Dialect &dialect>
 inline int lexValue(Lexer *lexer, iniLine *line, const char *from, const char *end, bool quoted) {
   constexpr bool backslash = dialect.continuation == Continuation::backslash;
   constexpr bool leading = dialect.quoteRule == QuoteRule::leading;
+  const char *last = nullptr;  // after the line's last quote, for a leading quote
   if (leading && from < end && dialect.quotes.has(*from)) {
     // PHP: the value runs to the line's last quote when only white space or
     // an inline comment follows that quote.
-    const char *last = end;
+    last = end;
     while (last > from + 1 && !dialect.quotes.has(last[-1])) {
       --last;
     }
@@ -353,14 +423,10 @@ inline int lexValue(Lexer *lexer, iniLine *line, const char *from, const char *e
     end = from;
   }
   const char *at = walks ? from : end;
-  if (leading && from < end && dialect.quotes.has(*from)) {
-    // Else the stretch up to the next quote hides the inline comment, and
-    // the quotes stay in the value.
-    at = from + 1;
-    while (at < end && !dialect.quotes.has(*at)) {
-      ++at;
-    }
-    at = at < end ? at + 1 : end;
+  if (leading && last != nullptr) {
+    // Else the stretch up to the line's last quote hides the inline comment
+    // (a lone quote hides nothing), and the quotes stay in the value.
+    at = last;
   }
   const char *comment = nullptr;
   bool continued = false;
@@ -436,12 +502,28 @@ inline int lexValue(Lexer *lexer, iniLine *line, const char *from, const char *e
     line->commentLength = static_cast<std::size_t>(end - comment);
   }
   if (backslash) {
-    lexer->openSpace = continued && at > from && dialect.space.has(at[-1]);
+    // A part with no byte leaves the value's end as it was.
+    lexer->openSpace = continued && (at > from ? dialect.space.has(at[-1]) : lexer->openSpace);
     lexer->open = continued;
     lexer->quoted = quoted;
     lexer->openEmpty = lexer->openEmpty && valueEnd == from;
   }
   return INI_FAULT_NONE;
+}
+
+// Whether a `\\` continues a line whose text is [first, textEnd) under a row
+// whose `\\` continues only as the line's very last byte, ending an odd run.
+template <const Dialect &dialect>
+inline bool continuesAtLastByte(const iniLine *line, const char *first, const char *textEnd) {
+  if (textEnd == first || textEnd != line->start + line->length || textEnd[-1] != dialect.escape) {
+    return false;
+  }
+  std::size_t run = 1;
+  while (textEnd - run > first &&
+         textEnd[-1 - static_cast<std::ptrdiff_t>(run)] == dialect.escape) {
+    ++run;
+  }
+  return run % 2 == 1;
 }
 
 // Lexes, by the row `dialect`, the line that begins at `at` in [at, end); `last` says that end is
@@ -502,8 +584,42 @@ inline const char *lexLine(Lexer *lexer, const char *at, const char *end, bool l
   // Only a row with continuation lines keeps their state.
   constexpr bool continued = dialect.continuation == Continuation::deeper;
   constexpr bool backslash = dialect.continuation == Continuation::backslash;
+  // Samba: whether the line's `\` is data (the text ends there) or goes on
+  // to a blank line or to nothing; the next line is looked at up to its
+  // first byte that is no white space.
+  bool backslashData = false;
+  bool backslashSpent = false;
+  if (backslash && dialect.backslashNeedsText && textEnd > first && textEnd[-1] == dialect.escape) {
+    if (stop == end) {
+      backslashData = true;
+    } else {
+      const char *next = stop + 1;
+      while (next < end && *next != dialect.lineEnd && dialect.space.has(*next)) {
+        ++next;
+      }
+      if (next == end && !last) {
+        *fault = INI_FAULT_NONE;
+        return nullptr;
+      }
+      backslashSpent = next == end || *next == dialect.lineEnd;
+    }
+  }
   int kind = INI_FAULT_NONE;
-  if (backslash && lexer->open) {
+  if (dialect.continuedAtLastByte && lexer->skipping) {
+    line->kind = first == textEnd ? INI_LINE_BLANK : INI_LINE_COMMENT;
+    lexNoParts(line, textEnd);
+    if (first == textEnd) {
+      lexer->skipping = false;
+    } else if (!(dialect.continuedThroughComments && dialect.commentStart.has(*first))) {
+      // systemd joins the lines with a space, then reads the name up to the
+      // first separator: a name joined so holds white space, which no setting
+      // has, and is passed over, unless the separator stands first on this
+      // line (`Description \` and `=x` read as Description=x), a name over
+      // two lines that no reader here takes.
+      kind = dialect.separator.has(*first) ? INI_FAULT_NO_EQUALS : INI_FAULT_NONE;
+      lexer->skipping = continuesAtLastByte<dialect>(line, first, textEnd);
+    }
+  } else if (backslash && lexer->open) {
     // The line goes on with the value a `\` continued.
     if (first == textEnd) {
       line->kind = INI_LINE_BLANK;
@@ -583,6 +699,14 @@ inline const char *lexLine(Lexer *lexer, const char *at, const char *end, bool l
     kind = lexHeader<dialect>(line, textEnd);
   } else {
     kind = lexProperty<dialect>(line, textEnd, found.mark, found.searched);
+    if (dialect.continuedAtLastByte && dialect.bareNamesIgnored && kind == INI_FAULT_NO_EQUALS) {
+      // A line without a separator that ends in `\\`: passed over, with the
+      // lines the `\\` continues it onto, if it does.
+      line->kind = INI_LINE_COMMENT;
+      lexNoParts(line, textEnd);
+      kind = INI_FAULT_NONE;
+      lexer->skipping = continuesAtLastByte<dialect>(line, first, textEnd);
+    }
     if (continued) {
       lexer->open = kind == INI_FAULT_NONE && line->kind == INI_LINE_PROPERTY;
       lexer->blanks = 0;
@@ -594,6 +718,7 @@ inline const char *lexLine(Lexer *lexer, const char *at, const char *end, bool l
     }
     if (readsValues(dialect) && kind == INI_FAULT_NONE && line->kind == INI_LINE_PROPERTY) {
       lexer->openEmpty = true;
+      lexer->openSpace = false;
       // An empty value after white space that ends the line stands at the
       // line's end, past textEnd: it stays empty there.
       kind = lexValue<dialect>(lexer, line, line->value,
@@ -601,6 +726,17 @@ inline const char *lexLine(Lexer *lexer, const char *at, const char *end, bool l
       if (backslash && lexer->open) {
         lexer->openName = line->name;
         lexer->openNameLength = line->nameLength;
+      }
+    }
+  }
+  if ((backslashData || backslashSpent) && kind == INI_FAULT_NONE && lexer->open &&
+      (line->kind == INI_LINE_PROPERTY || line->kind == INI_LINE_CONTINUATION)) {
+    if (backslashData) {
+      line->valueLength = static_cast<std::size_t>(textEnd - line->value);
+      lexer->open = false;
+    } else {
+      while (line->valueLength > 0 && dialect.space.has(line->value[line->valueLength - 1])) {
+        --line->valueLength;
       }
     }
   }

@@ -153,11 +153,10 @@ inline bool iniRuleMatchesLikely(const char *stored, const iniRuleKey &key) {
 
 // Whether the owner of the row starts a section of this name anew where its
 // header is given again (sectionRestarts), so that only the last section of
-// the name holds what readers take; the row's sectionMerged never does.
+// the name holds what readers take of the names a restart forgets; the row's
+// sectionMerged never does.
 inline bool iniRuleRestarts(const Dialect &row, const char *section, std::size_t length) {
-  return row.sectionRestarts && !(row.sectionMerged != nullptr &&
-                                  sameName(row.sectionCase, section, length, row.sectionMerged,
-                                           std::strlen(row.sectionMerged)));
+  return sectionRestartsOf(row, section, length);
 }
 
 // A section name and a name asked for under a row.
@@ -171,12 +170,13 @@ inline void iniRuleQueryOf(iniRuleQuery &query, const Dialect &row, const char *
                            const char *name) {
   iniRuleKeyOf(query.section, row.sectionCase, section);
   iniRuleKeyOf(query.name, row.nameCase, name);
-  query.restarts = iniRuleRestarts(row, query.section.text.start, query.section.text.length);
+  query.restarts = iniRuleRestarts(row, query.section.text.start, query.section.text.length) &&
+                   restartForgetsName(row, query.name.text.start, query.name.text.length);
 }
 
 // What readers take for a query: the last section of the name (NULL for
 // none), and the last property of the name in the sections of that name
-// (only the last of them when the section restarts), with the section it lies
+// (only the last of them when a restart of the section forgets the name), with the section it lies
 // in; the walk is that of walkAsReadersWeigh().
 struct iniRuleTaken {
   const iniSection *last;

@@ -38,7 +38,8 @@ inline int reasonOfByte(const Dialect &dialect, char c) {
 inline int partCheck(const Dialect &dialect, int part, const char *text, std::size_t length) {
   const PartRule &rule = partRuleOf(dialect, part);
   if (partFits(dialect, rule, text, length)) {
-    return INI_CHECK_FITS;
+    return part == INI_PART_NAME && reservedName(dialect, text, length) ? INI_CHECK_RESERVED_WORD
+                                                                        : INI_CHECK_FITS;
   }
   int reason = INI_CHECK_RESERVED;
   bool other = false;

@@ -86,7 +86,8 @@ inline bool isPropertyLine(const iniLine &line) {
 // the property lines (names without a value included) of that name that stand
 // in a section of that section name, wherever in the text. The sections of
 // one name are one section spread over the text (or, under a row whose
-// sections restart, the last of them: restarts()), and readers take the last
+// sections restart, the parts since the last restart that forgets the name:
+// restarts()), and readers take the last
 // occurrence: the one iniTextLookup() hands over and iniTextSet() changes;
 // iniTextRemove() removes them all. The lines are given in the text's order,
 // as the scan hands them.
@@ -98,10 +99,8 @@ class Occurrences {
         nameCase_(dialect.nameCase),
         section_(section),
         name_(name),
-        restarts_(dialect.sectionRestarts &&
-                  !(dialect.sectionMerged != nullptr &&
-                    sameName(dialect.sectionCase, section.start, section.length,
-                             dialect.sectionMerged, std::strlen(dialect.sectionMerged)))),
+        restarts_(sectionRestartsOf(dialect, section.start, section.length) &&
+                  restartForgetsName(dialect, name.start, name.length)),
         sectionPlain_(std::memchr(section.start, ' ', section.length) == nullptr &&
                       std::memchr(section.start, '\t', section.length) == nullptr) {}
 
@@ -127,7 +126,8 @@ class Occurrences {
   }
 
   // Whether the line is a header of that name under a row whose owner starts
-  // the section anew there: the occurrences above it no longer count.
+  // the section anew there and forgets the name asked for: the occurrences
+  // above it no longer count.
   bool restarts(const iniLine &line) {
     return restarts_ && line.kind == INI_LINE_SECTION && inSection(line);
   }

@@ -29,11 +29,35 @@ struct Found {
   const char *name;
   std::size_t nameLength;
   std::size_t group;  // in the whole listing, the section the name is of
+  // Under a row whose sections restart: the restarts of its section before
+  // the name was noted (a name that a later restart forgets is no longer
+  // listed), and whether a later note of the name took this one's place. In
+  // a listing of sections, the restarts of that section so far.
+  std::size_t epoch;
+  bool replaced;
 };
 
 inline Found foundOf(const iniLine &line) {
-  return {line.start,       line.number, line.section,    line.sectionLength,
-          line.sectionLine, line.name,   line.nameLength, 0};
+  return {line.start,
+          line.number,
+          line.section,
+          line.sectionLength,
+          line.sectionLine,
+          line.name,
+          line.nameLength,
+          0,
+          0,
+          false};
+}
+
+// A later occurrence of a listed name: the record points to its line, and
+// keeps the name as first spelt.
+inline void retake(Found *found, const iniLine &line) {
+  found->start = line.start;
+  found->number = line.number;
+  found->section = line.section;
+  found->sectionLength = line.sectionLength;
+  found->sectionLine = line.sectionLine;
 }
 
 // The distinct names of a listing, in the order first met, and a table of
@@ -53,29 +77,41 @@ class FoundSet {
 
   std::size_t count() const { return count_; }
   const Found &at(std::size_t i) const { return found_[i]; }
+  Found &at(std::size_t i) { return found_[i]; }
   std::size_t indexOf(const Found *found) const { return static_cast<std::size_t>(found - found_); }
 
   // The record of the name (of that group: names of different groups are
   // different names), added with this line when the name is new; the bool
-  // says whether it was. nullptr when the heap gave nothing.
+  // says whether it was. A record noted before the restart `epoch` of its
+  // section, when `forgotten` says that a restart forgets the name, is
+  // replaced by a new one, which stands where the name is met again.
+  // nullptr when the heap gave nothing.
   Found *note(const iniLine &line, const char *name, std::size_t length, bool *added,
-              std::size_t group = 0) {
+              std::size_t group = 0, std::size_t epoch = 0, bool forgotten = false) {
     if (count_ == capacity_ && !grow()) {
       return nullptr;
     }
     std::size_t at = hash(name, length, group) & (slotCount_ - 1);
     for (; slots_[at] != 0; at = (at + 1) & (slotCount_ - 1)) {
       Found &found = found_[slots_[at] - 1];
-      if (found.group == group && sameName(rule_, found.name, found.nameLength, name, length)) {
-        *added = false;
-        return &found;
+      if (!found.replaced && found.group == group &&
+          sameName(rule_, found.name, found.nameLength, name, length)) {
+        if (!forgotten || found.epoch == epoch) {
+          *added = false;
+          return &found;
+        }
+        found.replaced = true;
+        break;
       }
     }
+    // A replaced record gives its slot to the new one: the slots taken are
+    // never more than the records, so the table stays at most half full.
     slots_[at] = count_ + 1;
     found_[count_] = foundOf(line);
     found_[count_].name = name;
     found_[count_].nameLength = length;
     found_[count_].group = group;
+    found_[count_].epoch = epoch;
     *added = true;
     return &found_[count_++];
   }
@@ -112,6 +148,9 @@ class FoundSet {
     std::free(found_);
     found_ = found;
     for (std::size_t i = 0; i < count_; ++i) {
+      if (found_[i].replaced) {
+        continue;
+      }
       std::size_t at =
           hash(found_[i].name, found_[i].nameLength, found_[i].group) & (slotCount - 1);
       while (slots[at] != 0) {
@@ -139,6 +178,7 @@ enum class Listing { none, names, sections, whole };
 
 // The whole scan: what is to be handed over.
 struct Look {
+  const Dialect *dialect;
   Occurrences occurrences;
   Listing listing;
   bool every;
@@ -154,13 +194,32 @@ struct Look {
   bool emptyPresent;
   bool emptyHeader;
   Found empty;  // the first header `[]`
+  // Under a row whose sections restart: the restarts of the listed section
+  // so far (of the empty name, in the whole listing), and the header of the
+  // last restart that forgets the name looked up (every occurrence is
+  // handed from there on).
+  std::size_t epoch;
+  const char *since;
 };
+
+// Whether the listed name is still one of its section's: not forgotten by a
+// restart after it was noted.
+bool listed(const Dialect &dialect, const Found &found, std::size_t epoch) {
+  return !found.replaced &&
+         (found.epoch == epoch || !restartForgetsName(dialect, found.name, found.nameLength));
+}
+
+// The restarts so far of the section of the whole listing's group.
+std::size_t epochOf(const Look &look, std::size_t group) {
+  return group == 0 ? look.epoch : look.sections.at(group - 1).epoch;
+}
 
 int lookWhole(Look *look, const iniLine *line) {
   bool added = false;
   if (line->kind == INI_LINE_SECTION) {
     if (line->sectionLength == 0) {
       look->group = 0;
+      look->epoch += look->emptyPresent && sectionRestartsOf(*look->dialect, "", 0) ? 1 : 0;
       look->emptyPresent = true;
       if (!look->emptyHeader) {
         look->emptyHeader = true;
@@ -173,6 +232,9 @@ int lookWhole(Look *look, const iniLine *line) {
       look->noMemory = true;
       return 0;
     }
+    if (!added && sectionRestartsOf(*look->dialect, line->section, line->sectionLength)) {
+      ++section->epoch;
+    }
     look->group = look->sections.indexOf(section) + 1;
     return 1;
   }
@@ -180,18 +242,15 @@ int lookWhole(Look *look, const iniLine *line) {
     return 1;
   }
   look->emptyPresent = look->emptyPresent || look->group == 0;
-  Found *found = look->names.note(*line, line->name, line->nameLength, &added, look->group);
+  Found *found = look->names.note(*line, line->name, line->nameLength, &added, look->group,
+                                  epochOf(*look, look->group),
+                                  restartForgetsName(*look->dialect, line->name, line->nameLength));
   if (found == nullptr) {
     look->noMemory = true;
     return 0;
   }
   if (!added) {
-    const char *name = found->name;
-    const std::size_t nameLength = found->nameLength;
-    *found = foundOf(*line);
-    found->name = name;
-    found->nameLength = nameLength;
-    found->group = look->group;
+    retake(found, *line);
   }
   return 1;
 }
@@ -211,26 +270,31 @@ int lookAt(const iniLine *line, void *context) {
       return 1;
     case Listing::names:
       if (line->kind == INI_LINE_SECTION) {
-        look->present = look->present || look->occurrences.inSection(*line);
+        if (look->occurrences.inSection(*line)) {
+          look->epoch +=
+              look->present && sectionRestartsOf(*look->dialect, line->section, line->sectionLength)
+                  ? 1
+                  : 0;
+          look->present = true;
+        }
       } else if (isPropertyLine(*line) && look->occurrences.inSection(*line)) {
         look->present = true;
-        Found *found = look->names.note(*line, line->name, line->nameLength, &added);
+        Found *found =
+            look->names.note(*line, line->name, line->nameLength, &added, 0, look->epoch,
+                             restartForgetsName(*look->dialect, line->name, line->nameLength));
         if (found == nullptr) {
           look->noMemory = true;
           return 0;
         }
         if (!added) {
-          const char *name = found->name;
-          const std::size_t nameLength = found->nameLength;
-          *found = foundOf(*line);
-          found->name = name;
-          found->nameLength = nameLength;
+          retake(found, *line);
         }
       }
       return 1;
     case Listing::none:
       if (look->occurrences.restarts(*line)) {
         look->present = false;
+        look->since = line->start;
       }
       if (look->occurrences.isOccurrence(*line)) {
         look->present = true;
@@ -310,6 +374,7 @@ bool handFound(const char *text, std::size_t length, int flags, const Found &fou
 struct Every {
   const Dialect *dialect;
   Occurrences occurrences;
+  const char *since;  // occurrences before it were forgotten by a restart
   bool following;
   Handler handler;
   void *context;
@@ -317,7 +382,7 @@ struct Every {
 
 int handEvery(const iniLine *line, void *context) {
   auto *every = static_cast<Every *>(context);
-  if (every->occurrences.isOccurrence(*line)) {
+  if (every->occurrences.isOccurrence(*line) && line->start >= every->since) {
     every->following = true;
   } else if (every->following && passedInside(*every->dialect, *line)) {
     return 1;
@@ -347,14 +412,22 @@ int handWhole(const char *text, std::size_t length, int flags, Look &look, Handl
     look.sections.release();
     return refuse(report, INI_FAULT_NO_MEMORY, ENOMEM);
   }
+  // Names that a restart of their section forgot are left out.
+  const auto kept = [&look](const Found &found) {
+    return listed(*look.dialect, found, epochOf(look, found.group));
+  };
   for (std::size_t i = 0; i < count; ++i) {
-    ++starts[look.names.at(i).group + 1];
+    if (kept(look.names.at(i))) {
+      ++starts[look.names.at(i).group + 1];
+    }
   }
   for (std::size_t g = 0; g < groups; ++g) {
     starts[g + 1] += starts[g];
   }
   for (std::size_t i = 0; i < count; ++i) {
-    order[starts[look.names.at(i).group]++] = i;
+    if (kept(look.names.at(i))) {
+      order[starts[look.names.at(i).group]++] = i;
+    }
   }
   // Each start now stands at the next group's start.
   std::size_t stopLine = 0;
@@ -423,7 +496,8 @@ extern "C" int iniTextLookup(const char *text, size_t length, int flags, const c
                           : section == nullptr ? Listing::sections
                           : name == nullptr    ? Listing::names
                                                : Listing::none;
-  Look look{Occurrences(dialect, sectionText, nameText),
+  Look look{&dialect,
+            Occurrences(dialect, sectionText, nameText),
             listing,
             every,
             listing == Listing::sections,
@@ -434,7 +508,9 @@ extern "C" int iniTextLookup(const char *text, size_t length, int flags, const c
             0,
             false,
             false,
-            {}};
+            {},
+            0,
+            text};
   look.present = look.present || whole;
   const int scanned = iniTextScan(text, length, flags, lookAt, &look, report);
   if (scanned == 0 || !look.present || handler == nullptr || listing == Listing::none) {
@@ -453,7 +529,8 @@ extern "C" int iniTextLookup(const char *text, size_t length, int flags, const c
   }
   std::size_t stopLine = 0;
   if (every) {
-    Every hand{&dialect, Occurrences(dialect, sectionText, nameText), false, handler, context};
+    Every hand{&dialect, Occurrences(dialect, sectionText, nameText), look.since, false, handler,
+               context};
     iniReadReport scannedAgain{};
     if (iniTextScan(text, length, flags, handEvery, &hand, &scannedAgain) == 0) {
       return stopAt(report, scannedAgain.line);
@@ -470,6 +547,9 @@ extern "C" int iniTextLookup(const char *text, size_t length, int flags, const c
   }
   bool handed = true;
   for (std::size_t i = 0; handed && i < look.names.count(); ++i) {
+    if (listing == Listing::names && !listed(dialect, look.names.at(i), look.epoch)) {
+      continue;  // forgotten by a restart of the section
+    }
     handed = handFound(text, length, flags, look.names.at(i), listing == Listing::names, handler,
                        context, &stopLine);
   }

@@ -346,11 +346,12 @@ int catalogueLine(const iniLine *line, void *context) {
 }
 
 // Whether property i stands above the last header of a section that
-// restarts there: no reader takes it.
-bool unread(const MergeText &text, std::size_t i) {
+// restarts there, and the restart forgets its name: no reader takes it.
+bool unread(const MergeText &text, const Dialect &dialect, std::size_t i) {
   const MergeProperty &p = text.properties[i];
   const MergeSection &section = text.sections[p.section];
-  return section.restarts && p.lineAt < section.liveAt;
+  return section.restarts && p.lineAt < section.liveAt &&
+         restartForgetsName(dialect, p.key.name, p.key.nameLength);
 }
 
 // The table of a text's properties, made once the scan has counted them, in
@@ -459,7 +460,7 @@ int catalogueText(MergeText *text, const Dialect &dialect, int flags, SipKey sip
   }
   for (std::size_t i = 0; i < text->properties.count; ++i) {
     std::size_t &last = text->properties[i].last;
-    if (last != kNone && unread(*text, last)) {
+    if (last != kNone && unread(*text, dialect, last)) {
       last = kNone;
     }
   }
@@ -1025,7 +1026,7 @@ void removeProperties(Merge *merge, const unsigned char *fate, std::size_t *remo
   std::size_t endLength = 0;  // the last removed line's line end, 0 for none since it
   for (std::size_t k = 0; k < ours.properties.count && !merge->noMemory; ++k) {
     const MergeProperty &q = ours.properties[k];
-    if (q.last == kNone || unread(ours, k) || fate[q.last] != kRemove) {
+    if (q.last == kNone || unread(ours, dialect, k) || fate[q.last] != kRemove) {
       // The comment lines directly above it go too when it was cleared.
       const bool cleared = fate[k] == kCleared;
       const std::size_t start = cleared ? ours.comments[q.runFirst].lineAt : q.lineAt;

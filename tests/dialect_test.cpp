@@ -283,6 +283,46 @@ INSTANTIATE_TEST_SUITE_P(
                    "Description",
                    {},
                    false},
+        // php and samba: a section given again starts anew for the names its
+        // owner forgets there, so every occurrence is one of the last part;
+        // the store keeps the parts as sections of their own.
+        DecodeCase{"PhpEveryOccurrenceAfterTheLastRestart",
+                   "php",
+                   "[s]\na = 1\n[t]\na = 0\n[s]\na = 2\na = 3\n",
+                   "s",
+                   "a",
+                   {"2", "3"},
+                   false},
+        DecodeCase{"PhpRestartLeavesNothing", "php", "[s]\na = 1\n[s]\n", "s", "a", {}, false},
+        DecodeCase{"SambaEveryOptionAfterTheLastRestart",
+                   "samba",
+                   "[d]\nx:a = 1\n[D]\nx:a = 2\n[d]\nx:A = 3\n",
+                   "d",
+                   "x:a",
+                   {"3"},
+                   false},
+        DecodeCase{"SambaEveryParameterOfEveryPart",
+                   "samba",
+                   "[d]\npath = /a\n[d]\ncomment = c\n",
+                   "d",
+                   "path",
+                   {"/a"},
+                   false},
+        DecodeCase{"SambaGlobalKeepsEveryOption",
+                   "samba",
+                   "[global]\nx:a = 1\n[d]\n[Global]\nx:a = 2\n",
+                   "global",
+                   "x:a",
+                   {"1", "2"},
+                   false},
+        DecodeCase{
+            "SambaBackslashBeforeTheTextsEnd", "samba", "[d]\nx:a = one \\\n", "d", "x:a", {"one"}},
+        DecodeCase{"PhpValueUpToTheFirstCommentAfterTheLastQuote",
+                   "php",
+                   "[s]\nk = \"a ; b\"c ; d\"e ; f\n",
+                   "s",
+                   "k",
+                   {"\"a ; b\"c ; d\"e"}},
         DecodeCase{"PlainUnchanged", "plain", "[a]\nk = \"v\" # c\n", "a", "k", {"\"v\" # c"}}),
     [](const ::testing::TestParamInfo<DecodeCase> &info) { return std::string(info.param.label); });
 
@@ -298,6 +338,18 @@ TEST(DialectFaults, GitRefusesAnUnknownEscapeAndAnOpenQuote) {
   EXPECT_EQ(report.fault, INI_FAULT_OPEN_QUOTE);
   // Plain reads both as they stand.
   EXPECT_EQ(iniTextScan(escape.data(), escape.size(), 0, nullptr, nullptr, &report), 1);
+}
+
+TEST(DialectFaults, SystemdRefusesANameOverTwoLines) {
+  // systemd joins `Description \` and `  =x` into Description=x; the profile
+  // reads no name over two lines, and says where the second begins. (A name
+  // joined so that holds white space is no setting: that line is passed over.)
+  const int systemd = iniDialectFind("systemd");
+  iniReadReport report{};
+  const std::string text = "[Unit]\nDescription \\\n# c\n  =x\n";
+  EXPECT_EQ(iniTextScan(text.data(), text.size(), systemd, nullptr, nullptr, &report), 0);
+  EXPECT_EQ(report.fault, INI_FAULT_NO_EQUALS);
+  EXPECT_EQ(report.line, 4u);
 }
 
 TEST(DialectFaults, SystemdRefusesTextAfterAHeader) {
@@ -428,6 +480,36 @@ TEST(DialectGitSections, SpellingsOfOneSectionAreOne) {
             "[Remote.Origin]\n\turl = a\n[remote \"origin\"]\n\tfetch = g\n[remote  \"origin\"]\n"
             "[remote \"Origin\"]\n\turl = Y\n[core]\n[REMOTE.origin]\n\turl = x\n");
   std::free(edited);
+}
+
+// PHP's words and refused bytes in names: a fault of their line for the scan,
+// the reason of iniTextCheck(), and the same words and bytes are no fault
+// where PHP reads them (values, section names, a name indented by spaces).
+TEST(DialectFaults, PhpRefusesItsWordsAsNames) {
+  const int php = iniDialectFind("php");
+  iniReadReport report{};
+  for (const std::string word : {"null", "YES", "no", "True", "false", "On", "off", "none"}) {
+    const std::string text = "[s]\nk = 1\n" + word + " = 2\n";
+    EXPECT_EQ(iniTextScan(text.data(), text.size(), php, nullptr, nullptr, &report), 0) << word;
+    EXPECT_EQ(report.fault, INI_FAULT_RESERVED_NAME) << word;
+    EXPECT_EQ(report.line, 3u) << word;
+    EXPECT_EQ(iniTextCheck(INI_PART_NAME, word.data(), word.size(), php), INI_CHECK_RESERVED_WORD)
+        << word;
+    EXPECT_EQ(iniTextCheck(INI_PART_NAME, word.data(), word.size(), 0), INI_CHECK_FITS) << word;
+    EXPECT_EQ(iniTextCheck(INI_PART_VALUE, word.data(), word.size(), php), INI_CHECK_FITS) << word;
+    EXPECT_EQ(iniTextCheck(INI_PART_SECTION, word.data(), word.size(), php), INI_CHECK_FITS)
+        << word;
+    // Plain has no such words.
+    EXPECT_EQ(iniTextScan(text.data(), text.size(), 0, nullptr, nullptr, &report), 1) << word;
+  }
+  const std::string accepted = "[null]\n  null = yes\nnull x = 1\nnulls = 1\n";
+  EXPECT_EQ(iniTextScan(accepted.data(), accepted.size(), php, nullptr, nullptr, &report), 1);
+  for (const char c : std::string("{}|&~!()^\"$")) {
+    const std::string name = std::string("a") + c + "b";
+    EXPECT_EQ(iniTextCheck(INI_PART_NAME, name.data(), name.size(), php), INI_CHECK_RESERVED) << c;
+  }
+  const std::string question = "a?b";
+  EXPECT_EQ(iniTextCheck(INI_PART_NAME, question.data(), question.size(), php), INI_CHECK_FITS);
 }
 
 TEST(DialectFlags, UnknownProfileBitsAreRefused) {

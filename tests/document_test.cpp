@@ -135,6 +135,27 @@ TEST(Document, ReadsAndEditsUnderAProfile) {
   EXPECT_EQ(cfg.text(), "[flake8]\nx = 1\n");
 }
 
+// PHP and Samba start a section anew when it is given again: names() lists
+// what the owner keeps of it (Samba keeps its own parameters, forgets the
+// parametric options), sections() each section once, where it first stood.
+TEST(Document, ListingsOfARepeatedSectionUnderPhpAndSamba) {
+  const std::string php = "[s]\na = 1\nb = 1\n[t]\n[s]\nc = 2\nb = 3\n";
+  inistore::Document ini = parsed(php, kFlags | INI_DIALECT_PHP);
+  EXPECT_EQ(ini.names("s"), (std::vector<std::string>{"c", "b"}));
+  EXPECT_EQ(ini.sections(), (std::vector<std::string>{"s", "t"}));
+  EXPECT_EQ(ini.get("s", "a"), std::nullopt);
+  EXPECT_EQ(ini.get("s", "b"), "3");
+  const std::string samba =
+      "[d]\npath = /a\nx:one = 1\n[global]\nx:g = 1\n[D]\nx:two = 2\n"
+      "[GLOBAL]\nx:h = 1\n";
+  inistore::Document smb = parsed(samba, kFlags | INI_DIALECT_SAMBA);
+  EXPECT_EQ(smb.names("d"), (std::vector<std::string>{"path", "x:two"}));
+  EXPECT_EQ(smb.names("global"), (std::vector<std::string>{"x:g", "x:h"}));
+  EXPECT_EQ(smb.sections(), (std::vector<std::string>{"d", "global"}));
+  EXPECT_EQ(smb.get("d", "path"), "/a");
+  EXPECT_FALSE(smb.has("d", "x:one"));
+}
+
 // A refused edit leaves the text as it was and says why.
 TEST(Document, RefusedEditsChangeNothing) {
   inistore::Document doc = parsed(kText);

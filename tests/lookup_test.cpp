@@ -324,6 +324,13 @@ const ProfileLookupCase kProfileLookups[] = {
      "GLOBAL", "x : a", "1"},
     {"SambaShareStartsAnew", "samba", "[share]\nx:a = 1\n[Share]\nx:b = 2\n", "share", "x:a",
      std::nullopt},
+    // A share given again keeps its own parameters: only the parametric
+    // options start anew.
+    {"SambaShareKeepsItsParameters", "samba", "[share]\npath = /a\n[Share]\nx:b = 2\n", "share",
+     "path", "/a"},
+    {"SambaShareTakesTheLaterParameter", "samba", "[share]\npath = /a\n[Share]\npath = /b\n",
+     "share", "path", "/b"},
+    {"PhpSectionForgetsEveryName", "php", "[s]\na = 1\n[t]\n[s]\nb = 2\n", "s", "a", std::nullopt},
 };
 
 // The value the text layer gives: the decoded parts of the occurrence taken.

@@ -164,6 +164,16 @@ INSTANTIATE_TEST_SUITE_P(
         fault("NulInWhiteSpaceLine", bytes(" \0 ", 3), INI_FAULT_NUL, 1),
         fault("EarlierFaultBeatsNul", bytes("bad\nk=\0", 7), INI_FAULT_NO_EQUALS, 1),
         fault("NulAfterLongLine", "k=" + letters(3000) + bytes("\0", 1), INI_FAULT_NUL, 1),
+        // Samba's `\\` is decided by the line after it (a blank line or the
+        // text's end continues nothing), which a stream may not have yet.
+        read("SambaBackslashesDecidedByTheNextLine",
+             "[d]\nx:a = one \\\n  two \\\n\t\nx:b = 1 \\\n\nx:c = 2\\\n;c\nlast = 3 \\",
+             one("d", {{"x:a", "one two"}, {"x:b", "1"}, {"x:c", "2;c"}, {"last", "3 \\"}}),
+             INI_DIALECT_SAMBA),
+        fault("SambaNameOverTwoLines", "[d]\nbogus\nx:\\\na = 1\n", INI_FAULT_NO_EQUALS, 3,
+              INI_DIALECT_SAMBA),
+        fault("PhpReservedWordAsAName", "[s]\nk = 1\n\tnull = 2\n", INI_FAULT_RESERVED_NAME, 3,
+              INI_DIALECT_PHP),
         // Rule 9: texts over INI_TEXT_MAX characters once trimmed are stored cut.
         read("Value1000IsNotCut", "k=" + k1000 + " \t", one("", {{"k", k1000}})),
         read("LeadingSpaceIsNotCounted", "k=" + std::string(3000, ' ') + k1000,

@@ -17,9 +17,16 @@ An owner is a class with:
   names(rng)   -> (section, name) for an edit, as the command takes them
   value(rng)   -> a VALUE for an edit
   header(text) -> the section name of a header line, as the owner reads it
+and, where the owner's reader tells more, optionally:
+  absent(section, name) -> whether a name the owner does not have must be one
+               `get` does not find either (not only a name keyed otherwise)
+  listing(path) -> {section as its header writes it: [(name, value)]}, the
+               names `get FILE SECTION` must list, in order
+  tracks(section, name) -> whether read() gives the name at all (an edit of
+               another is only checked to leave the other values alone)
 Register it in OWNERS. A text the owner refuses (a byte order mark where it
-takes none, a header it does not read) must be refused by `inistore check`
-too. Exit status 77 when no owner asked for can run.
+takes none, a header it does not read, a name it refuses) must be refused by
+`inistore check` too. Exit status 77 when no owner asked for can run.
 """
 import argparse
 import json
@@ -377,7 +384,161 @@ class SystemdOwner:
         return want
 
 
-OWNERS = {owner.profile: owner for owner in (GitOwner(), PythonOwner(), SystemdOwner())}
+class PhpOwner:
+    """parse_ini_file(FILE, true, INI_SCANNER_RAW): sections given again
+    (the owner keeps only the last part), names that are PHP's words (which
+    it refuses unless indented by spaces) or begin with `#`, quoted values
+    with `;` comments after them."""
+    profile = "php"
+    file_name = "php.ini"
+    sections = ["PHP", "Session", "mail function", "s", "S", "null"]
+    names_ = ["memory_limit", "include_path", "session.name", "Na", "na", "#hash", "a?b"]
+    words = ["null", "yes", "Off", "none", "TRUE"]
+    reader = ("$r = @parse_ini_file($argv[1], true, INI_SCANNER_RAW);\n"
+              "if ($r === false) { fwrite(STDERR, error_get_last()['message'] ?? 'refused');"
+              " exit(2); }\n"
+              "echo json_encode($r, JSON_INVALID_UTF8_SUBSTITUTE | JSON_FORCE_OBJECT);\n")
+
+    def header(self, text):
+        return text[1:text.index("]")]  # white space inside the brackets kept
+
+    def available(self):
+        return None if shutil.which("php") else "php is not installed"
+
+    def generate(self, rng):
+        lines = []
+        for _ in range(rng.randrange(1, 6)):
+            lines.append("[" + pick(rng, self.sections) + "]")
+            for _ in range(rng.randrange(0, 5)):
+                r = rng.random()
+                if r < 0.1:
+                    lines.append(pick(rng, ["; c", "  ; indented", "bare words", "# hash words"]))
+                    continue
+                if r < 0.15:
+                    lines.append("")
+                    continue
+                if r < 0.2:
+                    # PHP's words: a name when indented by spaces, else refused.
+                    lines.append(pick(rng, ["  ", "   ", "", "\t"]) + pick(rng, self.words)
+                                 + " = 1")
+                    continue
+                word = " ".join(pick(rng, WORDS).replace("\t", " ").replace("\"", "'")
+                                for _ in range(rng.randrange(1, 3)))
+                if rng.random() < 0.3:
+                    word = "\"" + word + "\""
+                line = pick(rng, self.names_) + pick(rng, [" = ", "=", " ="]) + word
+                if rng.random() < 0.2:
+                    line += pick(rng, [" ; note", "\t; it's", ";x"])
+                lines.append(line)
+        return "\n".join(lines) + "\n"
+
+    def _sections(self, path):
+        out = subprocess.run(["php", "-r", self.reader, path], capture_output=True, check=True)
+        return json.loads(out.stdout)
+
+    def read(self, path):
+        return {(section, name): value for section, names in self._sections(path).items()
+                if isinstance(names, dict) for name, value in names.items()
+                if isinstance(value, str)}
+
+    def listing(self, path):
+        return {section: [(name, value) for name, value in names.items()]
+                for section, names in self._sections(path).items() if isinstance(names, dict)}
+
+    def absent(self, section, name):
+        return True
+
+    def key(self, section, name):
+        return (section, name)
+
+    def names(self, rng):
+        return pick(rng, self.sections + ["new"]), pick(rng, self.names_ + self.words + ["a{b"])
+
+    def value(self, rng):
+        alphabet = "ab ;#\"=\n "
+        return "".join(pick(rng, alphabet) for _ in range(rng.randrange(0, 8)))
+
+
+class SambaOwner:
+    """testparm -s: shares given again (their parametric options forgotten,
+    their own parameters kept; [global] adds to itself), backslash
+    continuations into indented, comment and blank lines, lines without `=`.
+    Compared: the parametric options (`x:y`), which testparm prints as
+    written (its own parameters it prints in forms of its own, or not at all
+    when they hold the default; `comment` is written to be restarted)."""
+    profile = "samba"
+    file_name = "smb.conf"
+    sections = ["global", "Global", "homes", "printers", "data", "DATA", "public"]
+    names_ = ["x:a", "X:b", "x:c", "fruit:aapl", "comment"]
+    words = ["a", "b", "x=y", "/srv/data", "semi;colon", "ha#sh", "q\"uote", "it's", "ÄÖ",
+             "%U", "1.0"]
+    # A parametric option testparm reports for [global] whatever the file says.
+    always = ("global", "idmap config * : backend")
+
+    def header(self, text):
+        return text[1:text.index("]")]  # white space inside the brackets kept
+
+    def available(self):
+        return None if shutil.which("testparm") else "testparm is not installed"
+
+    def generate(self, rng):
+        lines = []
+        for _ in range(rng.randrange(1, 6)):
+            lines.append("[" + pick(rng, self.sections) + "]")
+            for _ in range(rng.randrange(0, 5)):
+                r = rng.random()
+                if r < 0.1:
+                    lines.append(pick(rng, ["; c", "# c", "  ; indented", "bare words"]))
+                    continue
+                if r < 0.15:
+                    lines.append("")
+                    continue
+                value = " ".join(pick(rng, self.words) for _ in range(rng.randrange(1, 3)))
+                line = pick(rng, ["", "   "]) + pick(rng, self.names_) \
+                    + pick(rng, [" = ", "=", " =\t"]) + value
+                while rng.random() < 0.3:
+                    # The part before the backslash, and the line it goes on to.
+                    lines.append(line + pick(rng, [" \\", "\\", "\t\\"]))
+                    line = pick(rng, ["", "  ", "\t"]) + pick(rng, self.words + ["; c", ""])
+                lines.append(line)
+        return "\n".join(lines) + "\n"
+
+    def listing(self, path):
+        out = subprocess.run(["testparm", "-s", path], capture_output=True, check=True)
+        found, section = {}, None
+        for line in out.stdout.decode("utf-8", "surrogateescape").split("\n"):
+            if line.startswith("["):
+                section = line[1:line.index("]")]
+                found.setdefault(section, [])
+            elif section is not None and line.startswith("\t") and " = " in line:
+                name, _, value = line[1:].partition(" = ")
+                if (section, name) != self.always and self.tracks(section, name):
+                    found[section].append((name.lower(), value))
+        return found
+
+    def read(self, path):
+        return {(section.lower(), name): value for section, names in self.listing(path).items()
+                for name, value in names}
+
+    def tracks(self, section, name):
+        return ":" in name
+
+    def absent(self, section, name):
+        return ":" in name
+
+    def key(self, section, name):
+        return (section.lower(), name.lower())
+
+    def names(self, rng):
+        return pick(rng, self.sections), pick(rng, self.names_)
+
+    def value(self, rng):
+        alphabet = "ab ;#\"\\=\n\t"
+        return "".join(pick(rng, alphabet) for _ in range(rng.randrange(0, 8)))
+
+
+OWNERS = {owner.profile: owner for owner in (GitOwner(), PythonOwner(), SystemdOwner(), PhpOwner(),
+                                             SambaOwner())}
 
 
 def run(command, *args):
@@ -411,6 +572,10 @@ def check_gets(owner, command, path, failures, label):
     for section, name in set(sections_of(owner, text)):
         key = owner.key(section, name)
         if key not in values:
+            if hasattr(owner, "absent") and owner.absent(section, name) and \
+                    run(command, "get", path, section, name).returncode != 1:
+                failures.append(f"{label}: get {section!r} {name!r}: inistore finds it, "
+                                f"{owner.profile} has no such name\n{text}")
             continue  # the owner keys it otherwise (an old-style name): not compared
         want = values[key]
         COMPARED[owner.profile] = COMPARED.get(owner.profile, 0) + 1
@@ -428,7 +593,27 @@ def check_gets(owner, command, path, failures, label):
         if got.returncode != 0 or out != want + "\n":
             failures.append(f"{label}: get {section!r} {name!r}: inistore {out!r} "
                             f"(status {got.returncode}), {owner.profile} {want!r}\n{text}")
+    if hasattr(owner, "listing"):
+        check_listings(owner, command, path, text, failures, label)
     return values
+
+
+def check_listings(owner, command, path, text, failures, label):
+    """`get FILE SECTION` lists the names the owner keeps of each section,
+    in the owner's order where it has one."""
+    for section, want in owner.listing(path).items():
+        got = run(command, "get", path, section)
+        listed = []
+        for line in got.stdout.decode("utf-8", "surrogateescape").split("\n")[:-1]:
+            name, _, value = line.partition("=")
+            listed.append((name, value))
+        if owner.profile == "samba":
+            listed = sorted((n.lower(), v) for n, v in listed if owner.tracks(section, n))
+            want = sorted(want)
+        COMPARED[owner.profile + " listings"] = COMPARED.get(owner.profile + " listings", 0) + 1
+        if listed != want and not (want == [] and got.returncode == 1):
+            failures.append(f"{label}: get {section!r}: inistore {listed!r} "
+                            f"(status {got.returncode}), {owner.profile} {want!r}\n{text}")
 
 
 def one_profile(owner, command, rounds, seed, failures):
@@ -484,7 +669,7 @@ def one_profile(owner, command, rounds, seed, failures):
                     want = owner.edited(want, key, value, command, old)
                 elif value is None:
                     want.pop(key, None)
-                else:
+                elif getattr(owner, "tracks", lambda s, n: True)(section, name):
                     want[key] = value
                 if after != want:
                     diff = {k: (want.get(k), after.get(k)) for k in set(want) | set(after)
@@ -518,6 +703,7 @@ def main():
         edits, refused = one_profile(owner, args.command, args.rounds, args.seed, failures)
         print(f"{name}: {args.rounds} texts ({REFUSED.get(name, 0)} refused by both), "
               f"{COMPARED.get(name, 0)} values compared with get, "
+              f"{COMPARED.get(name + ' listings', 0)} listings, "
               f"{edits} edits read back, {refused} refused")
     for failure in failures[:10]:
         print("FAIL", failure)

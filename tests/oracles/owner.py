@@ -7,7 +7,8 @@ one way.
 For each SECTION NAME pair, prints the value that the owner's own reader takes
 for that name in that section (the occurrence it keeps, its escapes and
 quotes resolved), as one record SECTION NUL NAME NUL VALUE NUL; a name the
-owner does not have prints nothing. Exits 2 with the owner's message when the
+owner does not have prints nothing. An empty NAME (php, samba) asks for every
+name of the section: a record for each, in the owner's order. Exits 2 with the owner's message when the
 owner refuses the file, 3 when the owner's program is not installed.
 
     mysql  my_print_defaults --defaults-file=FILE GROUP (the last option of
@@ -87,14 +88,41 @@ def php(path, queries):
         sys.exit(2)
     sections = json.loads(out)
     for section, name in queries:
-        value = sections.get(section, {}).get(name) if isinstance(sections.get(section), dict) else None
+        names = sections.get(section) if isinstance(sections.get(section), dict) else {}
+        if name == "":
+            for key, value in names.items():
+                if isinstance(value, str):
+                    record(section, key, value)
+            continue
+        value = names.get(name)
         if isinstance(value, str):
             record(section, name, value)
+
+
+def samba_section(path, section):
+    """The parameters testparm -s lists for a section: those the file sets
+    that differ from the defaults, parametric options as written."""
+    code, out, err = run(["testparm", "-s", path])
+    if code != 0:
+        sys.stderr.write(err)
+        sys.exit(2)
+    found, inside = [], False
+    for line in out.split("\n"):
+        if line.startswith("["):
+            inside = line[1:line.index("]")].lower() == section.lower()
+        elif inside and line.startswith("\t") and " = " in line:
+            key, _, value = line[1:].partition(" = ")
+            found.append((key, value))
+    return found
 
 
 def samba(path, queries):
     need("testparm")
     for section, name in queries:
+        if name == "":
+            for key, value in samba_section(path, section):
+                record(section, key, value)
+            continue
         code, out, err = run(["testparm", "-s", "--section-name=" + section,
                               "--parameter-name=" + name, path])
         if code == 0:

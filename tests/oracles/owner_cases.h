@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "inistore.h"
@@ -79,6 +80,11 @@ inline const std::vector<DecodeCase> &decodeCases() {
        "systemd",
        "[Unit]\nnot a setting\nDescription=x\n",
        {{"Unit", "Description", "x"}}},
+      {"SystemdLineWithoutEqualsEndingInBackslashesIsPassedOver",
+       "systemd",
+       "[Unit]\nnot \\\n#c\n  more \\\n\nDescription=x\n[Service]\nnot either \\\\\nPAMName=p\n"
+       "bogus \\\nPAMName=q\n",
+       {{"Unit", "Description", "x"}, {"Service", "PAMName", "p"}}},
       {"SystemdQuotesHashesAndEscapesAreData",
        "systemd",
        "[Unit]\nDescription=\"x\" # y ; z \\\\q\n",
@@ -187,6 +193,38 @@ inline const std::vector<DecodeCase> &decodeCases() {
         {"t", "d", "4"},
         {"v", "e", "5"}}},
       {"PhpByteOrderMarkAndCrLf", "php", "\xEF\xBB\xBF[s]\r\na = 1\r\n", {{"s", "a", "1"}}},
+      {"PhpReservedWordIndentedBySpacesIsAName",
+       "php",
+       "[s]\n  null = 1\n   Yes = 2\nnulls = 3\nyes please = 4\n",
+       {{"s", "null", "1"}, {"s", "Yes", "2"}, {"s", "nulls", "3"}, {"s", "yes please", "4"}}},
+      {"PhpReservedWordsStandAsValuesAndSections",
+       "php",
+       "[null]\na = null\nb = Yes\nc = a{b}|c&d!\n[off]\nx = 1\n",
+       {{"null", "a", "null"},
+        {"null", "b", "Yes"},
+        {"null", "c", "a{b}|c&d!"},
+        {"off", "x", "1"}}},
+      {"PhpHashIsNoComment",
+       "php",
+       "[s]\n#a = v\n# note = 1 ; c\n# words alone\n",
+       {{"s", "#a", "v"}, {"s", "# note", "1"}, {"s", "# words alone", nullptr}}},
+      {"PhpSemicolonInANameMakesTheLineAComment",
+       "php",
+       "[s]\na;b = 1\nq?m = 2\n",
+       {{"s", "a;b", nullptr}, {"s", "a", nullptr}, {"s", "q?m", "2"}}},
+      {"PhpLeadingQuoteHidesCommentsUpToTheLastQuote",
+       "php",
+       "[s]\nk1 = \"a\" ; c\"d\nk2 = \"a ; b\"c ; d\"e ; f\nk3 = \"a ; b\nk4 = \"a\" b ; c\n"
+       "k5 = \"a\"\t; x\"y\"\n",
+       {{"s", "k1", "\"a\" ; c\"d"},
+        {"s", "k2", "\"a ; b\"c ; d\"e"},
+        {"s", "k3", "\"a"},
+        {"s", "k4", "\"a\" b"},
+        {"s", "k5", "a\"\t; x\"y"}}},
+      {"PhpRepeatedSectionForgetsEveryName",
+       "php",
+       "[s]\na = 1\nb = 1\n[t]\nx = 1\n[s]\nb = 2\nc = 3\n[]\n",
+       {{"s", "a", nullptr}, {"s", "b", "2"}, {"s", "c", "3"}, {"t", "x", "1"}}},
 
       // samba: testparm, with parametric names (x:...) that it keeps as given.
       {"SambaNoInlineComments",
@@ -238,6 +276,41 @@ inline const std::vector<DecodeCase> &decodeCases() {
        "samba",
        "[My  Share]\nx:a = 1\n[My\tShare]\nx:a = 2\n[MyShare]\nx:a = 3\n",
        {{"my share", "x:a", "1"}, {"MY\tSHARE", "x:a", "2"}, {"myshare", "x:a", "3"}}},
+      {"SambaRepeatedShareKeepsItsOwnParameters",
+       "samba",
+       "[share]\npath = /a\ncomment = first\nx:one = 1\n[SHARE]\npath = /b\nx:two = 2\n",
+       {{"share", "path", "/b"},
+        {"share", "comment", "first"},
+        {"share", "x:one", nullptr},
+        {"share", "x:two", "2"}}},
+      {"SambaHomesAndPrintersRestartAsSharesDo",
+       "samba",
+       "[homes]\ncomment = h\nx:h1 = 1\n[printers]\npath = /var/spool\nprintable = yes\nx:p1 = 1\n"
+       "[homes]\nx:h2 = 2\n[printers]\nx:p2 = 2\n",
+       {{"homes", "comment", "h"},
+        {"homes", "x:h1", nullptr},
+        {"homes", "x:h2", "2"},
+        {"printers", "path", "/var/spool"},
+        {"printers", "x:p1", nullptr},
+        {"printers", "x:p2", "2"}}},
+      {"SambaGlobalGivenAgainAddsToIt",
+       "samba",
+       "[global]\nx:g1 = 1\nx:g2 = 1\n[a]\npath = /a\n[GLOBAL]\nx:g2 = 2\n",
+       {{"global", "x:g1", "1"}, {"global", "x:g2", "2"}}},
+      {"SambaBackslashBeforeABlankLineContinuesNothing",
+       "samba",
+       "[s]\nx:a = one \\\n\nx:b = two \\\n  \nx:c = three\\\n",
+       {{"s", "x:a", "one"}, {"s", "x:b", "two"}, {"s", "x:c", "three"}}},
+      {"SambaBackslashEndingTheTextIsData", "samba", "[s]\nx:a = one\\", {{"s", "x:a", "one\\"}}},
+      {"SambaJoinKeepsTheFirstByteOfTheWhiteSpace",
+       "samba",
+       "[s]\nx:a = one\t\\\n two\nx:b = one\\\n\t\ttwo\nx:c = one\\\ntwo\nx:d = one \\\ntwo\n"
+       "x:e = one \\\n   \\\n  two\n",
+       {{"s", "x:a", "one\ttwo"},
+        {"s", "x:b", "one\ttwo"},
+        {"s", "x:c", "onetwo"},
+        {"s", "x:d", "one two"},
+        {"s", "x:e", "one two"}}},
 
       // openssl: NCONF_load and NCONF_get_string.
       {"OpensslHashStartsAnInlineComment",
@@ -527,6 +600,24 @@ inline const std::vector<EditCase> &editCases() {
        "[s]\nk = \"a\";b\"\nnext = 1\n",
        {{"s", "next", "1"}}},
       {"PhpSetRefusesALineEnd", "php", "[s]\nk = x\n", "s", "k", "a\nb", nullptr, {}},
+      {"PhpSetRefusesAReservedWordAsAName", "php", "[s]\nx = 1\n", "s", "TRUE", "1", nullptr, {}},
+      {"PhpSetRefusesANameWithARefusedByte", "php", "[s]\nx = 1\n", "s", "a{b}", "1", nullptr, {}},
+      {"PhpSetWritesANameBeginningWithAHash",
+       "php",
+       "[s]\nx = 1\n",
+       "s",
+       "#x",
+       "2",
+       "[s]\nx = 1\n#x = 2\n",
+       {{"s", "x", "1"}}},
+      {"PhpSetAfterARepeatedSectionWritesIntoTheLast",
+       "php",
+       "[s]\na = 1\n[s]\nb = 2\n",
+       "s",
+       "a",
+       "3",
+       "[s]\na = 1\n[s]\nb = 2\na = 3\n",
+       {{"s", "b", "2"}}},
       {"PhpSetLeavesOtherCaseAlone",
        "php",
        "[s]\nNa = 1\nna = 2\n",
@@ -601,6 +692,22 @@ inline const std::vector<EditCase> &editCases() {
        nullptr,
        "[s]\nx:c = 3\n",
        {{"s", "x:c", "3"}}},
+      {"SambaSetChangesAParameterTheRepeatedShareKeeps",
+       "samba",
+       "[share]\ncomment = old\nx:one = 1\n[share]\npath = /b\n",
+       "share",
+       "comment",
+       "new",
+       "[share]\ncomment = new\nx:one = 1\n[share]\npath = /b\n",
+       {{"share", "path", "/b"}, {"share", "x:one", nullptr}}},
+      {"SambaDelLeavesTheBlankLineAfterABackslash",
+       "samba",
+       "[s]\nx:a = one \\\n\nx:b = 1\n",
+       "s",
+       "x:a",
+       nullptr,
+       "[s]\n\nx:b = 1\n",
+       {{"s", "x:b", "1"}}},
       {"SambaSetKeepsSemicolonsAsData",
        "samba",
        "[s]\nx:a = 1\n",
@@ -677,6 +784,77 @@ inline const std::vector<EditCase> &editCases() {
        "3",
        "[G]\nk=1\n[g]\nk=3\n",
        {{"G", "k", "1"}}},
+  };
+  return cases;
+}
+
+// A text and the names the owner lists for a section, with their values: in
+// the owner's order for PHP (the keys of the section's array), as a set for
+// Samba, whose testparm lists in an order of its own.
+struct ListCase {
+  const char *label;
+  const char *profile;
+  const char *text;
+  const char *section;
+  std::vector<std::pair<const char *, const char *>> names;
+};
+
+inline const std::vector<ListCase> &listCases() {
+  static const std::vector<ListCase> cases = {
+      {"PhpRepeatedSectionListsOnlyTheLastPart",
+       "php",
+       "[s]\na = 1\nb = 1\n[t]\nx = 1\n[s]\nc = 3\nb = 2\nb = 4\n",
+       "s",
+       {{"c", "3"}, {"b", "4"}}},
+      {"PhpRepeatedSectionLeftEmpty", "php", "[s]\na = 1\n[t]\nx = 1\n[s]\n", "s", {}},
+      {"PhpSectionGivenOnceListsEveryName",
+       "php",
+       "[s]\nb = 1\na = 2\nb = 3\n",
+       "s",
+       {{"b", "3"}, {"a", "2"}}},
+      {"SambaRepeatedShareListsItsParametersAndTheLastPartsOptions",
+       "samba",
+       "[share]\npath = /a\ncomment = first\nx:one = 1\nx:two = 1\n[other]\npath = /o\n"
+       "[Share]\ncomment = second\nx:two = 2\nx:three = 3\n",
+       "share",
+       {{"path", "/a"}, {"comment", "second"}, {"x:two", "2"}, {"x:three", "3"}}},
+      {"SambaShareGivenThriceListsTheLastPartsOptions",
+       "samba",
+       "[d]\npath = /d\nx:a = 1\n[d]\nx:b = 2\n[d]\ncomment = c\nx:c = 3\nx:A = 4\n",
+       "d",
+       {{"path", "/d"}, {"comment", "c"}, {"x:c", "3"}, {"x:a", "4"}}},
+  };
+  return cases;
+}
+
+// A text that its owner refuses for a name, and the line at which the
+// profile reports the fault (INI_FAULT_RESERVED_NAME).
+struct FaultCase {
+  const char *label;
+  const char *profile;
+  const char *text;
+  std::size_t line;
+};
+
+inline const std::vector<FaultCase> &faultCases() {
+  static const std::vector<FaultCase> cases = {
+      {"PhpNullAsAName", "php", "[s]\na = 1\nnull = 2\n", 3},
+      {"PhpReservedWordInAnyCase", "php", "[s]\nTrue = 1\n", 2},
+      {"PhpReservedWordAfterATab", "php", "[s]\n \tnone = 1\n", 2},
+      {"PhpReservedWordBeforeTheFirstHeader", "php", "off = 1\n[s]\n", 1},
+      {"PhpReservedWordBeforeAComment", "php", "[s]\nno;x = 1\n", 2},
+      {"PhpReservedWordAlone", "php", "[s]\nx = 1\nyes\n", 3},
+      {"PhpNameWithABrace", "php", "[s]\na{b = 1\n", 2},
+      {"PhpNameWithAClosingBrace", "php", "[s]\na}b = 1\n", 2},
+      {"PhpNameWithAPipe", "php", "[s]\na|b = 1\n", 2},
+      {"PhpNameWithAnAmpersand", "php", "[s]\na&b = 1\n", 2},
+      {"PhpNameWithATilde", "php", "[s]\na~b = 1\n", 2},
+      {"PhpNameWithABang", "php", "[s]\na!b = 1\n", 2},
+      {"PhpNameWithParentheses", "php", "[s]\nf(x) = 1\n", 2},
+      {"PhpNameWithACaret", "php", "[s]\na^b = 1\n", 2},
+      {"PhpNameWithAQuote", "php", "[s]\n\"ab\" = 1\n", 2},
+      {"PhpNameWithADollar", "php", "[s]\n${x} = 1\n", 2},
+      {"PhpHashLineWithABrace", "php", "[s]\n# see {x}\n", 2},
   };
   return cases;
 }

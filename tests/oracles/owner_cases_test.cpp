@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -158,6 +160,71 @@ INSTANTIATE_TEST_SUITE_P(Profiles, OwnerEdit, testing::ValuesIn(owner_cases::mad
                          editName);
 INSTANTIATE_TEST_SUITE_P(Profiles, OwnerRefusedEdit, testing::ValuesIn(owner_cases::refusedEdits()),
                          editName);
+
+// The names the owner lists for the section, with their values: in order for
+// PHP, as a set of case-folded names for Samba (see ListCase).
+std::vector<std::pair<std::string, std::string>> ownerListing(const std::string &profile,
+                                                              const Reading &reading) {
+  std::vector<std::pair<std::string, std::string>> names;
+  for (const auto &record : reading.records) {
+    names.emplace_back(record.first.second, record.second);
+  }
+  if (profile == "samba") {
+    for (auto &name : names) {
+      for (char &c : name.first) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      }
+    }
+    std::sort(names.begin(), names.end());
+  }
+  return names;
+}
+
+class OwnerList : public testing::TestWithParam<owner_cases::ListCase> {};
+
+TEST_P(OwnerList, OwnerListsTheTableNames) {
+  const owner_cases::ListCase &c = GetParam();
+  std::string missing;
+  const auto command = owner_cases::ownerCommand(c.profile, &missing);
+  if (command.empty()) {
+    GTEST_SKIP() << "the owner of " << c.profile << " is not installed: " << missing;
+  }
+  OwnerFile file(c.profile);
+  const Reading reading = owner_cases::ownerRead(command, file.write(c.text), {{c.section, ""}});
+  ASSERT_EQ(reading.outcome, Reading::read) << reading.message;
+  Reading expected;
+  for (const auto &name : c.names) {
+    expected.records.push_back({{c.section, name.first}, name.second});
+  }
+  EXPECT_EQ(ownerListing(c.profile, reading), ownerListing(c.profile, expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, OwnerList, testing::ValuesIn(owner_cases::listCases()),
+                         [](const testing::TestParamInfo<owner_cases::ListCase> &info) {
+                           return std::string(info.param.label);
+                         });
+
+class OwnerFault : public testing::TestWithParam<owner_cases::FaultCase> {};
+
+TEST_P(OwnerFault, OwnerRefusesTheText) {
+  const owner_cases::FaultCase &c = GetParam();
+  std::string missing;
+  const auto command = owner_cases::ownerCommand(c.profile, &missing);
+  if (command.empty()) {
+    GTEST_SKIP() << "the owner of " << c.profile << " is not installed: " << missing;
+  }
+  OwnerFile file(c.profile);
+  const Reading reading = owner_cases::ownerRead(command, file.write(c.text), {});
+  EXPECT_EQ(reading.outcome, Reading::refused) << c.text;
+  // PHP names the line it stops at.
+  EXPECT_NE(reading.message.find("on line " + std::to_string(c.line)), std::string::npos)
+      << reading.message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, OwnerFault, testing::ValuesIn(owner_cases::faultCases()),
+                         [](const testing::TestParamInfo<owner_cases::FaultCase> &info) {
+                           return std::string(info.param.label);
+                         });
 
 }  // namespace
 

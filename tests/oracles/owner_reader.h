@@ -23,6 +23,7 @@ using Query = std::pair<std::string, std::string>;  // section, name
 struct Reading {
   enum Outcome { read, refused, missing } outcome;
   std::map<Query, std::string> values;
+  std::vector<std::pair<Query, std::string>> records;  // the same, in the owner's order
   std::string message;  // the owner's message, when it refused the file
 };
 
@@ -73,7 +74,7 @@ inline Reading ownerRead(const std::vector<std::string> &command, const std::str
   argv.push_back(nullptr);
   int out[2];
   int err[2];
-  Reading reading{Reading::missing, {}, {}};
+  Reading reading{Reading::missing, {}, {}, {}};
   if (pipe(out) != 0 || pipe(err) != 0) {
     return reading;
   }
@@ -113,6 +114,7 @@ inline Reading ownerRead(const std::vector<std::string> &command, const std::str
   }
   for (std::size_t i = 0; i + 2 < fields.size(); i += 3) {
     reading.values[{fields[i], fields[i + 1]}] = fields[i + 2];
+    reading.records.push_back({{fields[i], fields[i + 1]}, fields[i + 2]});
   }
   return reading;
 }

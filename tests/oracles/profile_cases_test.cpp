@@ -10,6 +10,7 @@
 
 #include <strings.h>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -171,6 +172,107 @@ TEST_P(ProfileRefusedEdit, EditIsRefusedWithEinval) {
 
 INSTANTIATE_TEST_SUITE_P(Profiles, ProfileRefusedEdit,
                          testing::ValuesIn(owner_cases::refusedEdits()), editName);
+
+// A listing as the table gives it: in order for PHP, a set of case-folded
+// names for Samba.
+using Listed = std::vector<std::pair<std::string, std::string>>;
+
+Listed listedAs(const std::string &profile, Listed names) {
+  if (profile == "samba") {
+    for (auto &name : names) {
+      for (char &c : name.first) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      }
+    }
+    std::sort(names.begin(), names.end());
+  }
+  return names;
+}
+
+// Collects a listing's names with their decoded values; in the whole
+// listing, only those of one section.
+struct Listing {
+  int flags;
+  const char *section;  // nullptr: every line handed is of the section
+  bool inside;
+  Listed names;
+};
+
+int listLine(const iniLine *line, void *context) {
+  auto *listing = static_cast<Listing *>(context);
+  if (line->kind == INI_LINE_SECTION) {
+    listing->inside = listing->section != nullptr &&
+                      strncasecmp(line->section, listing->section, line->sectionLength) == 0 &&
+                      listing->section[line->sectionLength] == '\0';
+    return 1;
+  }
+  if (listing->section != nullptr && !listing->inside) {
+    return 1;
+  }
+  if (line->kind != INI_LINE_CONTINUATION) {
+    listing->names.emplace_back(std::string(line->name, line->nameLength), "");
+  }
+  const std::size_t length = iniLineDecode(line, listing->flags, nullptr, 0);
+  std::string part(length, '\0');
+  iniLineDecode(line, listing->flags, &part[0], length);
+  listing->names.back().second += part;
+  return 1;
+}
+
+class ProfileList : public testing::TestWithParam<owner_cases::ListCase> {};
+
+// The listing of the section's names, and the whole listing's part for it
+// (get FILE SECTION, and --format=json), name what the owner lists.
+TEST_P(ProfileList, ListingsGiveTheOwnersNames) {
+  const owner_cases::ListCase &c = GetParam();
+  const int flags = flagsOf(c.profile);
+  Listed expected;
+  for (const auto &name : c.names) {
+    expected.emplace_back(name.first, name.second);
+  }
+  expected = listedAs(c.profile, expected);
+  const std::size_t length = std::strlen(c.text);
+  Listing names{flags, nullptr, true, {}};
+  ASSERT_EQ(iniTextLookup(c.text, length, flags, c.section, nullptr, listLine, &names, nullptr), 1);
+  EXPECT_EQ(listedAs(c.profile, names.names), expected) << "the listing of [" << c.section << "]";
+  Listing whole{flags, c.section, false, {}};
+  ASSERT_EQ(iniTextLookup(c.text, length, flags | INI_LOOKUP_WHOLE, nullptr, nullptr, listLine,
+                          &whole, nullptr),
+            1);
+  EXPECT_EQ(listedAs(c.profile, whole.names), expected) << "the whole listing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ProfileList, testing::ValuesIn(owner_cases::listCases()),
+                         [](const testing::TestParamInfo<owner_cases::ListCase> &info) {
+                           return std::string(info.param.label);
+                         });
+
+class ProfileFault : public testing::TestWithParam<owner_cases::FaultCase> {};
+
+// A text the owner refuses is a fault of its line, for the scan and the
+// store's reader alike; the edits take no such text.
+TEST_P(ProfileFault, TextIsAFaultOfItsLine) {
+  const owner_cases::FaultCase &c = GetParam();
+  const int flags = flagsOf(c.profile);
+  const std::size_t length = std::strlen(c.text);
+  iniReadReport report{};
+  errno = 0;
+  EXPECT_EQ(iniTextScan(c.text, length, flags, nullptr, nullptr, &report), 0);
+  EXPECT_EQ(errno, EBADMSG);
+  EXPECT_EQ(report.fault, INI_FAULT_RESERVED_NAME);
+  EXPECT_EQ(report.line, c.line);
+  iniReadReport stored{};
+  EXPECT_EQ(iniFileParse(c.text, length, flags, &stored), nullptr);
+  EXPECT_EQ(stored.fault, INI_FAULT_RESERVED_NAME);
+  EXPECT_EQ(stored.line, c.line);
+  std::size_t edited = 0;
+  EXPECT_EQ(iniTextSet(c.text, length, flags, "s", "k", "v", &edited, nullptr), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ProfileFault, testing::ValuesIn(owner_cases::faultCases()),
+                         [](const testing::TestParamInfo<owner_cases::FaultCase> &info) {
+                           return std::string(info.param.label);
+                         });
 
 class OwnerFile {
  public:
@@ -471,8 +573,8 @@ INSTANTIATE_TEST_SUITE_P(Profiles, ProfileDifferential,
 // part the owner reads, the last, and leaves the parts above it as they
 // stand; the owner reads the result as the merge's rules say, and so does
 // the library. Samba carries the plain names of an earlier part of a share
-// over into the next (only parametric names like foo:bar go), so its cases
-// set such names again in the last part.
+// over into the next (only parametric names like foo:bar go): such a name
+// set only in an earlier part is the one the owner reads, and merged there.
 struct MergeCase {
   const char *label;
   const char *profile;
@@ -526,6 +628,13 @@ const MergeCase kMerges[] = {
       {{"share", "foo:bar"}, nullptr},
       {{"share", "comment"}, "c"},
       {{"other", "path"}, "/o"}}},
+    {"SambaParameterOfAnEarlierPartIsTheOneRead",
+     "samba",
+     "[share]\npath = /a\n[share]\nx:b = 1\n",
+     "[share]\npath = /a\n[share]\nx:b = 1\n",
+     "[share]\npath = /c\n[share]\nx:b = 1\n",
+     "[share]\npath = /c\n[share]\nx:b = 1\n",
+     {{{"share", "path"}, "/c"}, {{"share", "x:b"}, "1"}}},
     {"SambaGlobalIsOneSection",
      "samba",
      "[global]\nworkgroup = W\n[share]\npath = /x\n[global]\nserver string = S\n",
