@@ -314,8 +314,16 @@ enum {
   INI_FAULT_INVALID,            /* an argument was not valid; line 0 */
   INI_FAULT_BAD_ESCAPE,         /* under a profile with escapes (git): an escape
                                    that the owner does not know */
-  INI_FAULT_OPEN_QUOTE          /* under a profile with quotes (git): a value
+  INI_FAULT_OPEN_QUOTE,         /* under a profile with quotes (git): a value
                                    whose quote is not closed where it ends */
+  INI_FAULT_NO_VARIABLE,        /* under openssl: a variable (`$name`) that no
+                                   line above gives a value */
+  INI_FAULT_OPEN_VARIABLE,      /* under openssl: `${` or `$(` not closed on
+                                   the line, or a variable that a `\` at the
+                                   line's end cuts (OpenSSL reads it on into
+                                   the next line; the profile refuses it) */
+  INI_FAULT_LONG_VARIABLE       /* under openssl: a value longer than 65535
+                                   bytes once its variables are expanded */
 };
 
 /* Flag of iniFileParse() and iniFileRead(): keep each comment line, where it
@@ -801,6 +809,12 @@ typedef struct iniLine {
                     under systemd; none under git); 0 for other kinds */
   int quoted;    /* 1 when the value part of the line begins inside quotes
                     opened on the line above (git), else 0 */
+  /* Under openssl, for a line whose part holds variables (`$name`,
+   * `${section::name}`, ...): the part decoded with them expanded, as
+   * iniLineDecode() gives it, in memory of the scan that is valid during the
+   * handler's call only; NULL, with a length of 0, for every other line. */
+  const char *expanded;
+  size_t expandedLength;
 } iniLine;
 
 /*

@@ -250,6 +250,23 @@ struct Dialect {
   //   sectionRestarts: a header of a section that stood above starts that
   //     section anew: the owner forgets what the earlier ones held (PHP,
   //     Samba), instead of taking the sections of one name as one.
+
+  // The rules of openssl alone.
+  //
+  // Variables: `$name`, `${name}`, `$(name)` and the same with `section::`
+  // before the name, outside quotes and not escaped, read as the value of
+  // that name given on a line above (iniVariables.h); the scan expands them.
+  bool variables = false;
+  // Continuations by the line as written: a line whose last byte is `escape`
+  // and whose byte before that is not goes on with the next line, whatever
+  // it is (a comment line, a value's inline comment, a header's note), and
+  // a line ending in `escape` twice or after white space does not; a lone
+  // `escape` that ends a value then reads as nothing.
+  bool continuedAsWritten = false;
+  // The section that a name missing from a section is taken from (OpenSSL's
+  // `default`, which also holds the lines before the first header); nullptr
+  // for none.
+  const char *sectionDefault = nullptr;
 };
 
 // ASCII white space, the set iniAllTrim() removes: \t \n \v \f \r and space.
@@ -435,10 +452,11 @@ constexpr Dialect samba = [] {
 // after a value outside quotes; `"` and `'` quote anywhere and are removed;
 // outside quotes `\n \r \t \b` are escapes and `\` before any other byte
 // is that byte, inside quotes `\` gives the next byte as it stands; a
-// trailing `\` continues the line with the next as it stands; `.include`
-// and `.pragma` lines are directives; names and sections keep their case.
-// `$var` is expanded by OpenSSL, not here: a value holding `$` is written
-// `\$`.
+// trailing `\` continues the line with the next as it stands, unless it
+// follows another `\`, in whatever line it stands; `.include` and `.pragma`
+// lines are directives; names and sections keep their case, and a name
+// missing from a section is taken from `default`. `$var` is expanded by the
+// scan from the values above; a value holding `$` is written `\$`.
 constexpr Dialect openssl = [] {
   Dialect row = plain;
   row.label = "openssl";
@@ -448,11 +466,11 @@ constexpr Dialect openssl = [] {
   row.continuedIndentKept = true;
   row.inlineComment = InlineComment::anywhere;
   row.inlineCommentStart = bytesOf("#");
-  row.quotes = bytesOf("\"'");
+  row.quotes = bytesOf("\"'`");
   row.quotesPaired = true;
   row.escape = '\\';
   row.escapeCodes = "n\nr\rt\tb\b";
-  row.escapeWritten = "n\nr\rt\tb\b\\\\##$$\"\"''";
+  row.escapeWritten = "n\nr\rt\tb\b\\\\##$$\"\"''``";
   row.unknownEscape = UnknownEscape::byte;
   row.quotedEscapesRaw = true;
   row.quoteSpaceOnly = true;
@@ -460,9 +478,12 @@ constexpr Dialect openssl = [] {
   row.directiveStart = bytesOf(".");
   row.nameCase = NameCase::sensitive;
   row.sectionCase = NameCase::sensitive;
-  row.namePart = {unite(kAsciiSpace, unite(kLineBytes, bytesOf("=#\"'\\$"))), bytesOf("[#.")};
+  row.namePart = {unite(kAsciiSpace, unite(kLineBytes, bytesOf("=#\"'`\\$"))), bytesOf("[#.")};
   row.valuePart = {ByteSet{{1, 0, 0, 0}}, kNoBytes, kNoBytes};
   row.valueWhole = true;
+  row.variables = true;
+  row.continuedAsWritten = true;
+  row.sectionDefault = "default";
   return row;
 }();
 

@@ -18,6 +18,16 @@ extern "C" const char *iniFaultText(int fault) {
       return "cannot be opened or read";
     case INI_FAULT_INVALID:
       return "invalid argument";
+    case INI_FAULT_BAD_ESCAPE:
+      return "escape that the file's dialect does not know";
+    case INI_FAULT_OPEN_QUOTE:
+      return "quote not closed where the value ends";
+    case INI_FAULT_NO_VARIABLE:
+      return "variable that has no value";
+    case INI_FAULT_OPEN_VARIABLE:
+      return "variable not closed on its line";
+    case INI_FAULT_LONG_VARIABLE:
+      return "value too long once its variables are expanded";
     default:
       return "unknown fault";
   }

@@ -257,7 +257,9 @@ int streamRead(StreamRead *read, Source &source, Scan *scan, FileBuilder *builde
       }
       read->start = byteOrderMarkLength(dialect, read->buffer, read->filled);
       read->searched = read->start;
+      Variables *variables = scan->variables;
       scanBegin(scan, flags, read->buffer + read->start);
+      scan->variables = variables;
       begun = true;
     }
     if (!last) {

@@ -42,6 +42,14 @@ struct Lexer {
   bool openEmpty;
   bool openSpace;  // the part before the `\\` ends in white space
   std::size_t blanks;
+  // Under a row that continues lines as written (continuedAsWritten): the
+  // `\\` ended a comment, whose next line is then part of it, and whether
+  // that comment follows a value (the line is then a continuation of its
+  // property, with no part of its own).
+  bool openComment;
+  bool openCommentOfValue;
+  // Under a row with variables: the line just lexed holds one in its value.
+  bool variable;
 };
 
 inline void lexerBegin(Lexer *lexer) {
@@ -54,12 +62,23 @@ inline void lexerBegin(Lexer *lexer) {
   lexer->openEmpty = false;
   lexer->openSpace = false;
   lexer->blanks = 0;
+  lexer->openComment = false;
+  lexer->openCommentOfValue = false;
+  lexer->variable = false;
+}
+
+// Whether the line as written (its line end aside) ends in one `\\`: under
+// a row that continues lines as written, it then goes on with the next line.
+inline bool endsInOneEscape(const iniLine *line) {
+  const char *start = line->start;
+  const std::size_t length = line->length;
+  return length >= 1 && start[length - 1] == '\\' && (length == 1 || start[length - 2] != '\\');
 }
 
 // The bytes that end or break a line: its line end and the fault byte.
 constexpr Needles lineStops(const Dialect &dialect) {
   return Needles{{static_cast<unsigned char>(dialect.lineEnd),
-                  static_cast<unsigned char>(dialect.fault), 0, 0},
+                  static_cast<unsigned char>(dialect.fault), 0, 0, 0, 0},
                  2};
 }
 
@@ -294,10 +313,12 @@ inline int lexValue(Lexer *lexer, iniLine *line, const char *from, const char *e
   // The bytes that mean something inside a value; the walk jumps between
   // them with the one search. A row whose `escape` only continues a line
   // (systemd) needs to look at the last byte alone.
-  constexpr ByteSet special = unite(
-      unite(dialect.quotes,
-            dialect.inlineComment != InlineComment::none ? dialect.inlineCommentStart : kNoBytes),
-      dialect.escapeCodes != nullptr ? bytesOf("\\") : kNoBytes);
+  constexpr ByteSet special =
+      unite(unite(unite(dialect.quotes, dialect.inlineComment != InlineComment::none
+                                            ? dialect.inlineCommentStart
+                                            : kNoBytes),
+                  dialect.escapeCodes != nullptr ? bytesOf("\\") : kNoBytes),
+            dialect.variables ? bytesOf("$") : kNoBytes);
   constexpr Needles specials = needlesOf(special);
   constexpr bool walks = specials.count > 0;
   static_assert(dialect.escapeCodes == nullptr || dialect.escape == '\\',
@@ -317,7 +338,8 @@ inline int lexValue(Lexer *lexer, iniLine *line, const char *from, const char *e
   }
   const char *comment = nullptr;
   bool continued = false;
-  char openQuote = '\0';  // the quote that opened them, when quotes pair
+  bool loneEscape = false;  // a `\\` that ends the value and continues nothing
+  char openQuote = '\0';    // the quote that opened them, when quotes pair
   while (at < end) {
     at = findInValue(at, end, specials);
     if (at == end) {
@@ -327,6 +349,10 @@ inline int lexValue(Lexer *lexer, iniLine *line, const char *from, const char *e
     if (dialect.escape != '\0' && c == dialect.escape &&
         (!dialect.escapeHidesOnlyQuoted || quoted)) {
       if (at + 1 == end) {
+        if (dialect.continuedAsWritten && !endsInOneEscape(line)) {
+          loneEscape = true;
+          break;
+        }
         if (backslash) {
           continued = true;
           break;
@@ -355,9 +381,14 @@ inline int lexValue(Lexer *lexer, iniLine *line, const char *from, const char *e
                 (at > line->text && dialect.space.has(at[-1])))) {
       comment = at;
       break;
+    } else if (dialect.variables && c == '$' && !quoted) {
+      lexer->variable = true;
     }
     ++at;
   }
+  // OpenSSL: the `\\` that ends an inline comment continues the comment.
+  const bool commentGoesOn =
+      dialect.continuedAsWritten && comment != nullptr && endsInOneEscape(line);
   if (backslash && dialect.escapeCodes == nullptr && comment == nullptr && end > from &&
       end[-1] == dialect.escape) {
     continued = true;
@@ -366,7 +397,7 @@ inline int lexValue(Lexer *lexer, iniLine *line, const char *from, const char *e
   if (quoted && !continued && dialect.openQuoteFault) {
     return INI_FAULT_OPEN_QUOTE;
   }
-  const char *valueEnd = continued ? at : comment != nullptr ? comment : end;
+  const char *valueEnd = continued ? at : comment ? comment : loneEscape ? end - 1 : end;
   if (!continued) {
     while (valueEnd > from && dialect.space.has(valueEnd[-1])) {
       --valueEnd;
@@ -380,11 +411,24 @@ inline int lexValue(Lexer *lexer, iniLine *line, const char *from, const char *e
   }
   if (backslash) {
     lexer->openSpace = continued && at > from && dialect.space.has(at[-1]);
-    lexer->open = continued;
+    lexer->open = continued || commentGoesOn;
+    lexer->openComment = commentGoesOn;
+    lexer->openCommentOfValue = commentGoesOn;
     lexer->quoted = quoted;
     lexer->openEmpty = lexer->openEmpty && valueEnd == from;
   }
   return INI_FAULT_NONE;
+}
+
+// Under a row that continues lines as written: a comment line (or a
+// header's note) that ends in one `\\` takes the next line into it.
+template <const Dialect &dialect>
+inline void lexCommentGoesOn(Lexer *lexer, const iniLine *line) {
+  if (dialect.continuedAsWritten && endsInOneEscape(line)) {
+    lexer->open = true;
+    lexer->openComment = true;
+    lexer->openCommentOfValue = false;
+  }
 }
 
 // Lexes, by the row `dialect`, the line that begins at `at` in [at, end); `last` says that end is
@@ -442,6 +486,11 @@ inline const char *lexLine(Lexer *lexer, const char *at, const char *end, bool l
   line->commentLength = 0;
   line->joined = 0;
   line->quoted = 0;
+  line->expanded = nullptr;
+  line->expandedLength = 0;
+  if (dialect.variables) {
+    lexer->variable = false;
+  }
   // Only a row with continuation lines keeps their state.
   constexpr bool continued = dialect.continuation == Continuation::deeper;
   constexpr bool backslash = dialect.continuation == Continuation::backslash;
@@ -452,6 +501,23 @@ inline const char *lexLine(Lexer *lexer, const char *at, const char *end, bool l
       line->kind = INI_LINE_BLANK;
       lexNoParts(line, textEnd);
       lexer->open = false;
+      lexer->openComment = false;
+    } else if (dialect.continuedAsWritten && lexer->openComment) {
+      // The line goes on with a comment: after a value, a continuation of
+      // its property with no part of its own.
+      lexNoParts(line, textEnd);
+      line->kind = INI_LINE_COMMENT;
+      if (lexer->openCommentOfValue) {
+        line->kind = INI_LINE_CONTINUATION;
+        line->name = lexer->openName;
+        line->nameLength = lexer->openNameLength;
+        line->separator = lexer->openName + lexer->openNameLength;
+        line->value = first;
+        line->comment = first;
+        line->commentLength = line->textLength;
+      }
+      lexer->open = endsInOneEscape(line);
+      lexer->openComment = lexer->open;
     } else if (dialect.continuedThroughComments && dialect.commentStart.has(*first)) {
       line->kind = INI_LINE_COMMENT;
       lexNoParts(line, textEnd);
@@ -505,6 +571,7 @@ inline const char *lexLine(Lexer *lexer, const char *at, const char *end, bool l
     if (continued && !dialect.continuedThroughComments) {
       lexer->open = false;
     }
+    lexCommentGoesOn<dialect>(lexer, line);
   } else if (dialect.directiveStart.has(*first)) {
     // A directive of the file's own (MySQL's `!include`): a line of its own
     // kind to the owner, a comment to every reader here, never a name.
@@ -513,11 +580,15 @@ inline const char *lexLine(Lexer *lexer, const char *at, const char *end, bool l
     if (continued) {
       lexer->open = false;
     }
+    lexCommentGoesOn<dialect>(lexer, line);
   } else if (*first == dialect.sectionOpen) {
     if (continued) {
       lexer->open = false;
     }
     kind = lexHeader<dialect>(line, textEnd);
+    if (kind == INI_FAULT_NONE && line->noteLength > 0) {
+      lexCommentGoesOn<dialect>(lexer, line);
+    }
   } else {
     kind = lexProperty<dialect>(line, textEnd, found.mark, found.searched);
     if (continued) {
