@@ -153,7 +153,7 @@ class Variables {
       ++at;
     }
     const char *nameEnd = at;
-    if (nameEnd > name && end - at >= 2 && at[0] == ':' && at[1] == ':') {
+    if (end - at >= 2 && at[0] == ':' && at[1] == ':') {
       section = name;
       sectionLength = static_cast<std::size_t>(nameEnd - name);
       at += 2;

@@ -6,6 +6,7 @@
 // what the owner reads of a text, and what it reads of the text an edit
 // should leave. docs/format.md states the same rules in words.
 
+#include <cstddef>
 #include <vector>
 
 namespace owner_cases {
@@ -182,8 +183,61 @@ inline const std::vector<DecodeCase> &decodeCases() {
       {"OpensslVariables",
        "openssl",
        "a = 1\nb = x\n[s]\nf = $a-$b\ng = ${a}y\nh = $default::b\nq = \"$a\"\n",
-       {{"s", "f", "1-x"}, {"s", "g", "1y"}, {"s", "h", "x"}, {"s", "q", "$a"}},
-       "OpenSSL's variables are not expanded by the library"},
+       {{"s", "f", "1-x"}, {"s", "g", "1y"}, {"s", "h", "x"}, {"s", "q", "$a"}}},
+      {"OpensslVariablesTakeTheValueGivenAbove",
+       "openssl",
+       "[s]\na=1\nb=$a\na=2\nc=$a\nd=${s::a}$(a)\ne=$a:b.$a-\na_=u\nf=$a_$b\n",
+       {{"s", "b", "1"},
+        {"s", "c", "2"},
+        {"s", "d", "22"},
+        {"s", "e", "2:b.2-"},
+        {"s", "f", "u1"}}},
+      {"OpensslVariablesFallBackToTheDefaultSection",
+       "openssl",
+       "x=d\n[ENV]\nV=mine\n[s]\n[t]\ny=$s::x\nz=$x\ne=$ENV::V\nr=$::x\n[default]\nw=2\n[u]\nv=$w$"
+       "x\n",
+       {{"t", "y", "d"}, {"t", "z", "d"}, {"t", "e", "mine"}, {"t", "r", "d"}, {"u", "v", "2d"}}},
+      {"OpensslVariablesExpandOnce",
+       "openssl",
+       "[s]\na=x\nb=$a$a\nc=$b-$b\nd=\" \"$a\" \"\nq=[$d]\n",
+       {{"s", "c", "xx-xx"}, {"s", "q", "[ x ]"}}},
+      {"OpensslEscapedAndQuotedDollarsAreBytes",
+       "openssl",
+       "[s]\na=1\nb=\\$a\nc='$a'\nd=`$a`\ne=\"$\"\n",
+       {{"s", "b", "$a"}, {"s", "c", "$a"}, {"s", "d", "$a"}, {"s", "e", "$"}}},
+      {"OpensslVariablesInContinuedValues",
+       "openssl",
+       "[s]\na=1\nb=$a\\\n x\nc=x\\\n$a\nd=${a}\\\n$a\n",
+       {{"s", "b", "1 x"}, {"s", "c", "x1"}, {"s", "d", "11"}}},
+      {"OpensslNameMissingFromASectionIsTakenFromDefault",
+       "openssl",
+       "k=0\n[s]\nj=1\n[default]\nm=2\n",
+       {{"s", "k", "0"},
+        {"s", "j", "1"},
+        {"s", "m", "2"},
+        {"nosuch", "k", "0"},
+        {"t", "j", nullptr}}},
+      {"OpensslBackslashesEndingALine",
+       "openssl",
+       "[s]\nx = a\\\\\\\ny=2\nz = b\\ \nw=3\nv = c\\\\\nu=4\n",
+       {{"s", "x", "a\\"},
+        {"s", "y", "2"},
+        {"s", "z", "b"},
+        {"s", "w", "3"},
+        {"s", "v", "c\\"},
+        {"s", "u", "4"}}},
+      {"OpensslBackslashContinuesAComment",
+       "openssl",
+       "[s]\nx = a #c \\\ny=2\n# note \\\nz=3\n[t] # \\\nt=4\nw=5\n",
+       {{"s", "x", "a"},
+        {"s", "y", nullptr},
+        {"s", "z", nullptr},
+        {"t", "t", nullptr},
+        {"t", "w", "5"}}},
+      {"OpensslBackticksQuote",
+       "openssl",
+       "[s]\nx=a`b#c`d\ny=`it's`\n",
+       {{"s", "x", "ab#cd"}, {"s", "y", "it's"}}},
       {"OpensslNamesKeepCaseAndLastWins",
        "openssl",
        "[s]\nA=1\na=2\na=3\n",
@@ -430,6 +484,30 @@ inline const std::vector<EditCase> &editCases() {
        "z",
        "[s]\ne = z\nf = 1\n",
        {{"s", "f", "1"}}},
+      {"OpensslSetEscapesBackticks",
+       "openssl",
+       "[s]\nk = x\n",
+       "s",
+       "k",
+       "`a`",
+       "[s]\nk = \\`a\\`\n",
+       {}},
+      {"OpensslSetLeavesTheVariablesThatReadIt",
+       "openssl",
+       "[s]\nd = 1\nx = $d/a\n",
+       "s",
+       "d",
+       "2",
+       "[s]\nd = 2\nx = $d/a\n",
+       {{"s", "x", "2/a"}}},
+      {"OpensslDelTakesTheLineItsCommentContinues",
+       "openssl",
+       "[s]\nx = a #c \\\ny=2\nz=3\n",
+       "s",
+       "x",
+       nullptr,
+       "[s]\nz=3\n",
+       {{"s", "y", nullptr}, {"s", "z", "3"}}},
 
       // desktop
       {"DesktopSetEscapes",
@@ -464,6 +542,28 @@ inline const std::vector<EditCase> &editCases() {
        "3",
        "[G]\nk=1\n[g]\nk=3\n",
        {{"G", "k", "1"}}},
+  };
+  return cases;
+}
+
+// A text the owner refuses whole, and the line it names.
+struct RefusedText {
+  const char *label;
+  const char *profile;
+  const char *text;
+  std::size_t line;
+};
+
+inline const std::vector<RefusedText> &refusedTexts() {
+  static const std::vector<RefusedText> cases = {
+      {"OpensslVariableWithNoValue", "openssl", "[s]\na=1\nx=$b\n", 3},
+      {"OpensslVariableGivenOnlyBelow", "openssl", "[s]\nx = $y\ny = 1\n", 2},
+      {"OpensslVariableOfAnotherSectionOnly", "openssl", "[t]\na=1\n[s]\nx=$a\n", 4},
+      {"OpensslVariableNotFromTheEnvironment", "openssl", "[s]\nx=$PATH\n", 2},
+      {"OpensslVariableWithoutItsBrace", "openssl", "[s]\na=1\nb=${a\nc=1\n", 3},
+      {"OpensslVariableInBracesWithSpace", "openssl", "[s]\na=1\nb=${ a }\n", 3},
+      {"OpensslVariableWithoutAName", "openssl", "[s]\na=1\nb=x$ y\n", 3},
+      {"OpensslVariableWithAnEmptySection", "openssl", "[s]\na=1\nb=$::a\n", 3},
   };
   return cases;
 }

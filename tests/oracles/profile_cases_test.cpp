@@ -438,4 +438,33 @@ INSTANTIATE_TEST_SUITE_P(Profiles, ProfileDifferential,
                            return std::string(info.param);
                          });
 
+// A text the owner refuses whole: the scan, the look-up and the store's
+// reader refuse it too, with a fault of that line.
+class ProfileRefusedText : public testing::TestWithParam<owner_cases::RefusedText> {};
+
+TEST_P(ProfileRefusedText, ScanFaultsAtTheOwnersLine) {
+  const owner_cases::RefusedText &c = GetParam();
+  const int flags = flagsOf(c.profile);
+  const std::size_t length = std::strlen(c.text);
+  iniReadReport report{};
+  EXPECT_EQ(iniTextScan(c.text, length, flags, nullptr, nullptr, &report), 0);
+  EXPECT_EQ(errno, EBADMSG);
+  EXPECT_NE(report.fault, INI_FAULT_NONE);
+  EXPECT_EQ(report.line, c.line);
+  report = iniReadReport{};
+  EXPECT_EQ(iniTextLookup(c.text, length, flags, "s", "a", nullptr, nullptr, &report), 0);
+  EXPECT_EQ(report.line, c.line);
+  report = iniReadReport{};
+  iniFile *ini = iniFileParse(c.text, length, flags, &report);
+  EXPECT_EQ(ini, nullptr);
+  EXPECT_EQ(report.line, c.line);
+  iniFileRelease(ini);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ProfileRefusedText,
+                         testing::ValuesIn(owner_cases::refusedTexts()),
+                         [](const testing::TestParamInfo<owner_cases::RefusedText> &info) {
+                           return std::string(info.param.label);
+                         });
+
 }  // namespace
