@@ -241,16 +241,25 @@ inline const char *findInValue(const char *at, const char *end, Needles needles)
     return findAny(at, end, needles);
   }
 #if defined(__SSE2__) && INISTORE_SIMD
-  for (; end - at >= 16; at += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-    __m128i hits = _mm_setzero_si128();
-    for (int i = 0; i < needles.count; ++i) {
-      hits = _mm_or_si128(hits,
-                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(needles.byte[i]))));
-    }
-    const int mask = _mm_movemask_epi8(hits);
-    if (mask != 0) {
-      return at + __builtin_ctz(static_cast<unsigned>(mask));
+  if (end - at >= 16) {
+    // Whole vectors, the last one ending at `end` (it looks again at bytes
+    // the one before it saw, which held no needle): no byte is left over.
+    const char *last = end - 16;
+    for (;;) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+      __m128i hits = _mm_setzero_si128();
+      for (int i = 0; i < needles.count; ++i) {
+        hits = _mm_or_si128(
+            hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(needles.byte[i]))));
+      }
+      const int mask = _mm_movemask_epi8(hits);
+      if (mask != 0) {
+        return at + __builtin_ctz(static_cast<unsigned>(mask));
+      }
+      if (at == last) {
+        return end;
+      }
+      at = last - at >= 16 ? at + 16 : last;
     }
   }
 #endif

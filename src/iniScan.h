@@ -173,7 +173,7 @@ inline ScanEnd scanLines(Scan *scan, const char *at, const char *end, bool last,
       break;
     }
     if constexpr (dialect.variables) {
-      if (scan->variables != nullptr) {
+      if (scan->variables != nullptr && (scan->lexer.variable || scan->variables->recording())) {
         Variables *variables = scan->variables;
         int expanded = INI_FAULT_NONE;
         if (scan->lexer.variable && !variables->recording() && !variables->replaying() &&

@@ -159,6 +159,7 @@ struct Look {
   // header): the occurrence there that readers take.
   const char *sectionDefault;
   NameCase sectionCase;
+  bool inDefault;  // the lines being read stand in it
   bool defaultPresent;
   Found defaultLast;
 };
@@ -242,13 +243,12 @@ int lookAt(const iniLine *line, void *context) {
       if (look->occurrences.isOccurrence(*line)) {
         look->present = true;
         look->last = foundOf(*line);
-      } else if (look->sectionDefault != nullptr && isPropertyLine(*line) &&
-                 look->occurrences.named(*line) &&
-                 (line->sectionLine == 0 ||
-                  sameText(look->sectionCase, line->section, line->sectionLength,
-                           {look->sectionDefault, std::strlen(look->sectionDefault)}))) {
+      } else if (look->inDefault && isPropertyLine(*line) && look->occurrences.named(*line)) {
         look->defaultPresent = true;
         look->defaultLast = foundOf(*line);
+      } else if (look->sectionDefault != nullptr && line->kind == INI_LINE_SECTION) {
+        look->inDefault = sameText(look->sectionCase, line->section, line->sectionLength,
+                                   {look->sectionDefault, std::strlen(look->sectionDefault)});
       }
       return 1;
   }
@@ -455,12 +455,17 @@ extern "C" int iniTextLookup(const char *text, size_t length, int flags, const c
             listing == Listing::none && !every ? dialect.sectionDefault : nullptr,
             dialect.sectionCase,
             false,
+            false,
             {}};
+  // The lines before the first header stand in the default section.
+  look.inDefault = look.sectionDefault != nullptr;
   look.present = look.present || whole;
   // The variables of the whole scan, whose expansions the lines handed over
   // take.
   Variables recorded(nullptr);
-  const int scanned = scanText(text, length, flags, lookAt, &look, report, &recorded);
+  const int scanned = dialect.variables
+                          ? scanText(text, length, flags, lookAt, &look, report, &recorded)
+                          : iniTextScan(text, length, flags, lookAt, &look, report);
   if (scanned == 0 || !look.present || handler == nullptr || listing == Listing::none) {
     look.names.release();
     look.sections.release();
