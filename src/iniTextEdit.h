@@ -11,9 +11,11 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 
 #include "iniDialect.h"
+#include "iniScan.h"
 #include "iniText.h"
 #include "inistore.h"
 
@@ -126,6 +128,27 @@ inline char *editRefuse(iniReadReport *report, int fault, int error) {
   iniReportFault(report, fault, 0);
   errno = error;
   return nullptr;
+}
+
+// Under a row with variables (openssl), the edited text is read once more:
+// an edit after which a variable has no value (the removal or the rename of
+// a name that a line below reads) is refused, as the owner would refuse the
+// file. The result of `size` bytes is then released, errno is EBADMSG (or
+// ENOMEM), and the report gives the fault and its line in the text the edit
+// would have made. True when the result stands.
+inline bool editStillReads(char *result, std::size_t size, int flags, iniReadReport *report) {
+  if (!dialectOf(flags).variables) {
+    return true;
+  }
+  iniReadReport scanned{};
+  if (scanText(result, size, flags, nullptr, nullptr, &scanned, nullptr) == 1) {
+    return true;
+  }
+  const int error = errno;
+  std::free(result);
+  iniReportFault(report, scanned.fault, scanned.line);
+  errno = error;
+  return false;
 }
 
 // The result's last step. A result of a text without a byte order mark must

@@ -257,6 +257,33 @@ TEST(DialectFaults, OpensslRefusesVariablesItCannotExpand) {
   EXPECT_EQ(decodedValues(openssl, spaced, "s", "x"), std::vector<std::string>{"1 b"});
 }
 
+// An edit after which OpenSSL would refuse the file, a variable having lost
+// the value it reads, is refused; one that leaves every variable a value is
+// made, and the variables read the new value.
+TEST(DialectFaults, OpensslRefusesAnEditThatLeavesAVariableWithoutItsValue) {
+  const int openssl = iniDialectFind("openssl");
+  const std::string text = "dir = ./demoCA\n[ca]\ncerts = $dir/certs\n";
+  std::size_t length = 0;
+  iniReadReport report{};
+  errno = 0;
+  EXPECT_EQ(iniTextRemove(text.data(), text.size(), openssl, "", "dir", &length, &report), nullptr);
+  EXPECT_EQ(errno, EBADMSG);
+  EXPECT_EQ(report.fault, INI_FAULT_NO_VARIABLE);
+  EXPECT_EQ(report.line, 2u);
+  EXPECT_EQ(iniTextRename(text.data(), text.size(), openssl, "", "dir", "top", &length, &report),
+            nullptr);
+  EXPECT_EQ(errno, EBADMSG);
+  char *set = iniTextSet(text.data(), text.size(), openssl, "", "dir", "/srv/ca", &length, &report);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(decodedValues(openssl, std::string(set, length), "ca", "certs"),
+            std::vector<std::string>{"/srv/ca/certs"});
+  std::free(set);
+  char *removed = iniTextRemove(text.data(), text.size(), openssl, "ca", "certs", &length, &report);
+  ASSERT_NE(removed, nullptr);
+  EXPECT_EQ(std::string(removed, length), "dir = ./demoCA\n[ca]\n");
+  std::free(removed);
+}
+
 // A file read as a stream keeps every value from its first line, through
 // the buffer's growth and moves: the store holds what the text's scan gives.
 TEST(DialectStream, OpensslFileReadExpandsAsTheTextScanDoes) {
