@@ -74,16 +74,25 @@ class Occurrences {
         restarts_(dialect.sectionRestarts &&
                   !(dialect.sectionMerged != nullptr &&
                     sameName(dialect.sectionCase, section.start, section.length,
-                             dialect.sectionMerged, std::strlen(dialect.sectionMerged)))) {}
+                             dialect.sectionMerged, std::strlen(dialect.sectionMerged)))),
+        default_(dialect.sectionDefault != nullptr &&
+                 (section.length == 0 ||
+                  sameName(dialect.sectionCase, section.start, section.length,
+                           dialect.sectionDefault, std::strlen(dialect.sectionDefault)))),
+        defaultName_(dialect.sectionDefault) {}
 
   // Whether the line stands in a section of that name; a header stands in its
   // own section. The lines before the first header stand in the section with
-  // the empty name.
+  // the empty name, and under a row with a default section (OpenSSL's
+  // `default`) in that one: the empty name and its name are one section.
   bool inSection(const iniLine &line) {
     if (line.section != lineSection_ || !looked_) {
       lineSection_ = line.section;
       looked_ = true;
-      in_ = sameText(sectionCase_, line.section, line.sectionLength, section_);
+      in_ = sameText(sectionCase_, line.section, line.sectionLength, section_) ||
+            (default_ &&
+             (line.sectionLine == 0 || sameText(sectionCase_, line.section, line.sectionLength,
+                                                {defaultName_, std::strlen(defaultName_)})));
     }
     return in_;
   }
@@ -112,6 +121,8 @@ class Occurrences {
   bool looked_ = false;
   bool in_ = false;
   bool restarts_ = false;
+  bool default_ = false;  // the section asked is the row's default section
+  const char *defaultName_ = nullptr;
 };
 
 // Bytes of the UTF-8 byte order mark at the start of the text: 3 or 0.
