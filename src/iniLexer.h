@@ -78,7 +78,7 @@ inline bool endsInOneEscape(const iniLine *line) {
 // The bytes that end or break a line: its line end and the fault byte.
 constexpr Needles lineStops(const Dialect &dialect) {
   return Needles{{static_cast<unsigned char>(dialect.lineEnd),
-                  static_cast<unsigned char>(dialect.fault), 0, 0, 0, 0},
+                  static_cast<unsigned char>(dialect.fault), 0, 0},
                  2};
 }
 
@@ -233,12 +233,32 @@ inline int lexProperty(iniLine *line, const char *textEnd, const char *mark, con
   return INI_FAULT_NONE;
 }
 
+// The bytes a walk through a value stops at: up to six (openssl's quotes,
+// `#`, `\\` and `$`), where the search of lines takes four.
+struct ValueNeedles {
+  unsigned char byte[6];
+  int count;
+};
+
+constexpr ValueNeedles valueNeedlesOf(ByteSet set) {
+  ValueNeedles needles{{0, 0, 0, 0, 0, 0}, 0};
+  for (unsigned byte = 0; byte < 256 && needles.count < 6; ++byte) {
+    if (set.has(static_cast<char>(byte))) {
+      needles.byte[needles.count++] = static_cast<unsigned char>(byte);
+    }
+  }
+  return needles;
+}
+
 // The first byte of [at, end) that is one of the needles, end for none, for
 // the short stretches of a value: eight bytes at a time in a word, without
-// the call of findAny(), which takes the stretches longer than 128 bytes.
-inline const char *findInValue(const char *at, const char *end, Needles needles) {
-  if (end - at > 128) {
-    return findAny(at, end, needles);
+// the call of findAny(), which takes the stretches longer than 128 bytes
+// when there are four needles or fewer.
+inline const char *findInValue(const char *at, const char *end, ValueNeedles needles) {
+  if (end - at > 128 && needles.count <= 4) {
+    return findAny(at, end,
+                   Needles{{needles.byte[0], needles.byte[1], needles.byte[2], needles.byte[3]},
+                           needles.count});
   }
 #if defined(__SSE2__) && INISTORE_SIMD
   if (end - at >= 16) {
@@ -328,7 +348,7 @@ inline int lexValue(Lexer *lexer, iniLine *line, const char *from, const char *e
                                             : kNoBytes),
                   dialect.escapeCodes != nullptr ? bytesOf("\\") : kNoBytes),
             dialect.variables ? bytesOf("$") : kNoBytes);
-  constexpr Needles specials = needlesOf(special);
+  constexpr ValueNeedles specials = valueNeedlesOf(special);
   constexpr bool walks = specials.count > 0;
   static_assert(dialect.escapeCodes == nullptr || dialect.escape == '\\',
                 "the search for escapes looks for a backslash");

@@ -218,12 +218,8 @@ const char *findAny(const char *at, const char *end, Needles needles) {
       return find<2>(at, end, needles.byte);
     case 3:
       return find<3>(at, end, needles.byte);
-    case 4:
-      return find<4>(at, end, needles.byte);
-    case 5:
-      return find<5>(at, end, needles.byte);
     default:
-      return find<6>(at, end, needles.byte);
+      return find<4>(at, end, needles.byte);
   }
 }
 

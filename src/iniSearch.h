@@ -25,15 +25,15 @@ namespace detail {
 
 // One to four bytes searched for together: byte[0, count).
 struct Needles {
-  unsigned char byte[6];
+  unsigned char byte[4];
   int count;
 };
 
-// The needles of a set of at most six bytes (more are not taken: a row of
-// the dialect table never needs them; openssl's values need six).
+// The needles of a set of at most four bytes (more are not taken: a row of
+// the dialect table never needs them).
 constexpr Needles needlesOf(ByteSet set) {
-  Needles needles{{0, 0, 0, 0, 0, 0}, 0};
-  for (unsigned byte = 0; byte < 256 && needles.count < 6; ++byte) {
+  Needles needles{{0, 0, 0, 0}, 0};
+  for (unsigned byte = 0; byte < 256 && needles.count < 4; ++byte) {
     if (set.has(static_cast<char>(byte))) {
       needles.byte[needles.count++] = static_cast<unsigned char>(byte);
     }

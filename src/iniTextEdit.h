@@ -87,12 +87,7 @@ class Occurrences {
   // `default`) in that one: the empty name and its name are one section.
   bool inSection(const iniLine &line) {
     if (line.section != lineSection_ || !looked_) {
-      lineSection_ = line.section;
-      looked_ = true;
-      in_ = sameText(sectionCase_, line.section, line.sectionLength, section_) ||
-            (default_ &&
-             (line.sectionLine == 0 || sameText(sectionCase_, line.section, line.sectionLength,
-                                                {defaultName_, std::strlen(defaultName_)})));
+      lookAtSection(line);
     }
     return in_;
   }
@@ -113,6 +108,16 @@ class Occurrences {
   }
 
  private:
+  // A line of another section than the line before: whether it is the one.
+  void lookAtSection(const iniLine &line) {
+    lineSection_ = line.section;
+    looked_ = true;
+    in_ = sameText(sectionCase_, line.section, line.sectionLength, section_) ||
+          (default_ &&
+           (line.sectionLine == 0 || sameText(sectionCase_, line.section, line.sectionLength,
+                                              {defaultName_, std::strlen(defaultName_)})));
+  }
+
   NameCase sectionCase_ = NameCase::ascii;
   NameCase nameCase_ = NameCase::ascii;
   EditText section_{"", 0};
