@@ -123,9 +123,14 @@ enum class ScanEnd {
   stopped,  // the handler returned 0, for the line scan->lexer.number - 1
 };
 
-// A handler that takes every line and does nothing with it.
-struct PassOver {
-  int operator()(const iniLine &) const { return 1; }
+// The caller's handler, as scanLines() calls a handler.
+struct CallerHandler {
+  int (*handler)(const iniLine *line, void *context);
+  void *context;
+
+  int operator()(const iniLine &line) const {
+    return handler == nullptr || handler(&line, context) != 0 ? 1 : 0;
+  }
 };
 
 template <const Dialect &dialect, class Handler>
@@ -141,7 +146,9 @@ inline bool scanRecordAbove(Variables *variables, const char *line) {
   Scan above;
   scanBegin(&above, 0, variables->text());
   above.variables = variables;
-  PassOver pass;
+  // The handler of iniTextScan(), with no caller's handler: one scan of
+  // lines for the row, not two.
+  CallerHandler pass{nullptr, nullptr};
   int fault = INI_FAULT_NONE;
   const char *rest = nullptr;
   scanLines<dialect>(&above, variables->text(), line, true, pass, &fault, &rest);
@@ -205,60 +212,14 @@ inline ScanEnd scanLines(Scan *scan, const char *at, const char *end, bool last,
   return ended;
 }
 
-// The caller's handler, as scanLines() calls a handler.
-struct CallerHandler {
-  int (*handler)(const iniLine *line, void *context);
-  void *context;
-
-  int operator()(const iniLine &line) const {
-    return handler == nullptr || handler(&line, context) != 0 ? 1 : 0;
-  }
-};
-
 // iniTextScan() of a text whose flags were checked. `variables`: under a row
-// with variables, the values the scan keeps, which the caller releases
-// (set up for this text, or replaying another scan's); nullptr for a scan
-// that keeps its own while it runs.
-inline int scanText(const char *text, std::size_t length, int flags,
-                    int (*handler)(const iniLine *line, void *context), void *context,
-                    iniReadReport *report, Variables *variables) {
-  Scan scan;
-  const char *start = text + byteOrderMarkLength(dialectOf(flags), text, length);
-  scanBegin(&scan, flags, start);
-  Variables own(start);
-  if (dialectOf(flags).variables) {
-    if (variables == nullptr) {
-      variables = &own;
-    } else if (!variables->replaying()) {
-      variables->from(start);
-    }
-    scan.variables = variables;
-  }
-  CallerHandler caller{handler, context};
-  int fault = INI_FAULT_NONE;
-  const char *rest = nullptr;
-  const ScanEnd ended = withRowOf(flags, [&](auto row) {
-    return scanLines<decltype(row)::dialect>(&scan, start, text + length, true, caller, &fault,
-                                             &rest);
-  });
-  own.release();
-  if (ended == ScanEnd::fault) {
-    iniReportFault(report, fault, fault == INI_FAULT_NO_MEMORY ? 0 : scan.lexer.number);
-    errno = fault == INI_FAULT_NO_MEMORY ? ENOMEM : EBADMSG;
-    return 0;
-  }
-  if (report != nullptr) {
-    report->fault = INI_FAULT_NONE;
-    report->line = ended == ScanEnd::stopped ? scan.lexer.number - 1 : 0;
-    report->cutTexts = scan.cutTexts;
-    report->firstCutLine = scan.firstCutLine;
-  }
-  if (ended == ScanEnd::stopped) {
-    errno = ECANCELED;
-    return 0;
-  }
-  return 1;
-}
+// with variables, the values the scan keeps, which the caller releases (set
+// up for this text, or replaying another scan's); nullptr for a scan that
+// keeps its own while it runs. One function (in iniTextScan.cpp), so that
+// the lexer of each row is made once for the text layer's scans.
+int scanText(const char *text, std::size_t length, int flags,
+             int (*handler)(const iniLine *line, void *context), void *context,
+             iniReadReport *report, Variables *variables);
 
 }  // namespace detail
 }  // namespace inistore
