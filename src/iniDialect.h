@@ -207,9 +207,10 @@ struct Dialect {
   bool valueWhole = false;
   bool spaceRunsAsOne = false;
   bool openQuoteFault = true;
-  bool continuedIndentKept = false;
+  bool continuedAsWritten = false;
   bool bareNamesIgnored = false;
   bool sectionRestarts = false;
+  bool variables = false;
 
   // The rules of mysql, php, samba, openssl and desktop; the rows above have
   // none of them.
@@ -221,6 +222,7 @@ struct Dialect {
   // The one section that never restarts (sectionRestarts), its parts always
   // one ("global" for Samba); nullptr for none.
   const char *sectionMerged = nullptr;
+  const char *sectionDefault = nullptr;
   // Quotes: which count and which are removed.
   QuoteRule quoteRule = QuoteRule::toggle;
   // Escapes: what one not among escapeCodes reads as.
@@ -241,9 +243,13 @@ struct Dialect {
   //   openQuoteFault: quotes still open where a value ends are
   //     INI_FAULT_OPEN_QUOTE (git), else they run to its end (MySQL, PHP and
   //     OpenSSL read such a value);
-  //   continuedIndentKept: a line that a `\` continues goes on with its
-  //     indentation as part of the value (OpenSSL joins the next line as it
-  //     stands);
+  //   continuedAsWritten: lines are joined as written (OpenSSL): a line
+  //     whose last byte is `escape`, the byte before it not being another,
+  //     goes on with the next line, whatever either line is (a value, a
+  //     value's inline comment, a comment line, a header's note), and the next
+  //     line goes on with its indentation as part of the value; a line ending
+  //     in `escape` twice or after white space does not go on, and a lone
+  //     `escape` that ends a value reads as nothing;
   //   bareNamesIgnored: a line that is no comment, no header and holds no
   //     separator is passed over, as a comment is (PHP), rather than read as
   //     a bare name or a fault;
@@ -251,22 +257,16 @@ struct Dialect {
   //     section anew: the owner forgets what the earlier ones held (PHP,
   //     Samba), instead of taking the sections of one name as one.
 
-  // The rules of openssl alone.
+  // The rules of openssl alone (they stand with the flags and pointers
+  // above, where the row would otherwise pad).
   //
-  // Variables: `$name`, `${name}`, `$(name)` and the same with `section::`
-  // before the name, outside quotes and not escaped, read as the value of
-  // that name given on a line above (iniVariables.h); the scan expands them.
-  bool variables = false;
-  // Continuations by the line as written: a line whose last byte is `escape`
-  // and whose byte before that is not goes on with the next line, whatever
-  // it is (a comment line, a value's inline comment, a header's note), and
-  // a line ending in `escape` twice or after white space does not; a lone
-  // `escape` that ends a value then reads as nothing.
-  bool continuedAsWritten = false;
-  // The section that a name missing from a section is taken from (OpenSSL's
-  // `default`, which also holds the lines before the first header); nullptr
-  // for none.
-  const char *sectionDefault = nullptr;
+  // variables: `$name`, `${name}`, `$(name)` and the same with `section::`
+  //   before the name, outside quotes and not escaped, read as the value of
+  //   that name given on a line above (iniVariables.h); the scan expands
+  //   them.
+  // sectionDefault: the section that a name missing from a section is taken
+  //   from (OpenSSL's `default`, which also holds the lines before the first
+  //   header); nullptr for none.
 };
 
 // ASCII white space, the set iniAllTrim() removes: \t \n \v \f \r and space.
@@ -463,7 +463,7 @@ constexpr Dialect openssl = [] {
   row.commentStart = bytesOf("#");
   row.continuation = Continuation::backslash;
   row.join = '\0';
-  row.continuedIndentKept = true;
+  row.continuedAsWritten = true;
   row.inlineComment = InlineComment::anywhere;
   row.inlineCommentStart = bytesOf("#");
   row.quotes = bytesOf("\"'`");
@@ -482,7 +482,6 @@ constexpr Dialect openssl = [] {
   row.valuePart = {ByteSet{{1, 0, 0, 0}}, kNoBytes, kNoBytes};
   row.valueWhole = true;
   row.variables = true;
-  row.continuedAsWritten = true;
   row.sectionDefault = "default";
   return row;
 }();

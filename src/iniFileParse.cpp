@@ -36,12 +36,10 @@ extern "C" iniFile *iniFileParse(const char *text, size_t length, int flags,
   builder.close();
   variables.release();
   std::size_t line = scan.lexer.number;
-  if (fault == INI_FAULT_NO_MEMORY) {
-    line = 0;
-  } else if (ended == ScanEnd::stopped) {
+  if (ended == ScanEnd::stopped) {
     fault = INI_FAULT_NO_MEMORY;
-    line = 0;
-  } else if (ended != ScanEnd::fault) {
+  }
+  if (ended != ScanEnd::fault || fault == INI_FAULT_NO_MEMORY) {
     line = 0;
   }
   return buildResult(ini, fault, line, scan, report);

@@ -563,7 +563,7 @@ inline const char *lexLine(Lexer *lexer, const char *at, const char *end, bool l
       // Samba keeps it too, as one byte, unless the part before ends in white
       // space.
       const char *from = (dialect.spaceAsSpace && !lexer->openEmpty) ||
-                                 dialect.continuedIndentKept ||
+                                 dialect.continuedAsWritten ||
                                  (dialect.spaceRunsAsOne && !lexer->openEmpty && !lexer->openSpace)
                              ? at
                              : first;

@@ -463,9 +463,11 @@ extern "C" int iniTextLookup(const char *text, size_t length, int flags, const c
   // The variables of the whole scan, whose expansions the lines handed over
   // take.
   Variables recorded(nullptr);
-  const int scanned = dialect.variables
-                          ? scanText(text, length, flags, lookAt, &look, report, &recorded)
-                          : iniTextScan(text, length, flags, lookAt, &look, report);
+  const int scanned = scanText(text, length, flags, lookAt, &look, report, &recorded);
+  if (scanned != 0 && !look.present && look.defaultPresent) {
+    look.present = true;
+    look.last = look.defaultLast;
+  }
   if (scanned == 0 || !look.present || handler == nullptr || listing == Listing::none) {
     look.names.release();
     look.sections.release();
@@ -473,10 +475,6 @@ extern "C" int iniTextLookup(const char *text, size_t length, int flags, const c
   if (scanned == 0) {
     recorded.release();
     return look.noMemory ? refuse(report, INI_FAULT_NO_MEMORY, ENOMEM) : 0;
-  }
-  if (!look.present && look.defaultPresent) {
-    look.present = true;
-    look.last = look.defaultLast;
   }
   if (!look.present || handler == nullptr) {
     recorded.release();
