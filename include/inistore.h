@@ -321,9 +321,17 @@ enum {
                                    (python, mysql, desktop); line 1 */
   INI_FAULT_BAD_SECTION,        /* under a profile: a section header that the
                                    owner refuses (git's `[a b]`, GLib's `[]`) */
-  INI_FAULT_RESERVED_NAME       /* under a profile whose owner refuses some
+  INI_FAULT_RESERVED_NAME,      /* under a profile whose owner refuses some
                                    names (PHP): a name that is one of its words
                                    (null, yes, ...) or holds a byte it refuses */
+  INI_FAULT_NO_VARIABLE,        /* under openssl: a variable (`$name`) that no
+                                   line above gives a value */
+  INI_FAULT_OPEN_VARIABLE,      /* under openssl: `${` or `$(` not closed on
+                                   the line, or a variable that a `\` at the
+                                   line's end cuts (OpenSSL reads it on into
+                                   the next line; the profile refuses it) */
+  INI_FAULT_LONG_VARIABLE       /* under openssl: a value longer than 65535
+                                   bytes once its variables are expanded */
 };
 
 /* Flag of iniFileParse() and iniFileRead(): keep each comment line, where it
@@ -363,7 +371,23 @@ enum {
  * parts joined), then cut and trimmed as every value is. iniDialectFind()
  * gives a profile's bits by its name, iniDialectGuess() by a file's path. A
  * value of these bits that names no profile the library has is refused as a
- * flag not known. */
+ * flag not known.
+ *
+ * Under INI_DIALECT_OPENSSL a value is what OpenSSL's NCONF_load() makes of
+ * it: its inline comment left out, its quotes and escapes resolved, its
+ * continued lines joined, and its variables (`$name`, `${name}`, `$(name)`,
+ * each also as `section::name`, outside quotes and not escaped) replaced by
+ * the value that name was given on a line above, in the line's own section,
+ * else, for the section `ENV`, in the process's environment (getenv()), else
+ * in the section `default`; a value given below, or later, does not count.
+ * The lines before the first header are the section `default` (the empty
+ * section name and "default" ask the same section), and a name missing from
+ * a section is taken from `default`. A text with a variable that has no
+ * value, a brace not closed, or a value longer than 65535 bytes once
+ * expanded is at fault on that line (INI_FAULT_NO_VARIABLE,
+ * INI_FAULT_OPEN_VARIABLE, INI_FAULT_LONG_VARIABLE), as OpenSSL refuses it.
+ * To expand, a scan under it keeps the values above in blocks of the heap,
+ * given back before it returns, once a line holds a variable. */
 #define INI_DIALECT_MASK 0xF000
 #define INI_DIALECT_PLAIN 0x0000
 #define INI_DIALECT_GIT 0x1000     /* git config files */
@@ -912,6 +936,12 @@ typedef struct iniLine {
                     under systemd; none under git); 0 for other kinds */
   int quoted;    /* 1 when the value part of the line begins inside quotes
                     opened on the line above (git), else 0 */
+  /* Under openssl, for a line whose part holds variables (`$name`,
+   * `${section::name}`, ...): the part decoded with them expanded, as
+   * iniLineDecode() gives it, in memory of the scan that is valid during the
+   * handler's call only; NULL, with a length of 0, for every other line. */
+  const char *expanded;
+  size_t expandedLength;
 } iniLine;
 
 /*
@@ -921,7 +951,10 @@ typedef struct iniLine {
  * continuation, the joining bytes before it (see iniLine.joined). The value
  * of a property is the decoded part of its line followed by those of its
  * continuation lines, in order; the store's readers store that, trimmed.
- * Under plain the part is the value's bytes as they stand.
+ * Under plain the part is the value's bytes as they stand. Under openssl a
+ * part that holds variables is given expanded, as the scan that handed the
+ * line expanded it (iniLine.expanded): a record copied out of the handler's
+ * call keeps that only while the call lasts.
  *
  *   line    a record handed over by iniTextScan() or iniTextLookup() with
  *           these flags; kinds other than property and continuation have an
@@ -941,7 +974,10 @@ INISTORE_API size_t iniLineDecode(const iniLine *line, int flags, char *buffer, 
  * iniFileParse() reads, and calls the handler once for each line, in the
  * text's order, with a record of what the line is and where its parts lie
  * (see iniLine). One pass; nothing is allocated or copied, whatever the
- * length of a line, and no handle is made.
+ * length of a line, and no handle is made (under INI_DIALECT_OPENSSL, once a
+ * line holds a variable, the values of the lines above are read again from
+ * the text's start, once, and kept for the rest of the scan in blocks given
+ * back before it returns).
  *
  * Lines: a line ends at a LF or at the end of the text; an empty text has no
  * line, and a text ending in LF has no empty line after it. Blank lines and
@@ -981,7 +1017,9 @@ INISTORE_API size_t iniLineDecode(const iniLine *line, int flags, char *buffer, 
  *     the number of the line whose call returned 0, cutTexts and firstCutLine
  *     counted up to that line; errno is ECANCELED;
  *   - INI_FAULT_INVALID (line 0) for a NULL text with a length above 0 or a
- *     flag not known, before any line is looked at; errno is EINVAL.
+ *     flag not known, before any line is looked at; errno is EINVAL;
+ *   - INI_FAULT_NO_MEMORY (line 0) when the heap gave nothing for the values
+ *     of the variables (openssl only); errno is ENOMEM.
  * errno is meaningful only when 0 is returned.
  */
 INISTORE_API int iniTextScan(const char *text, size_t length, int flags,
@@ -1020,7 +1058,10 @@ INISTORE_API int iniTextScan(const char *text, size_t length, int flags,
  * fault anywhere. Then the handler is called:
  *   - section and name given: with the lines of the occurrence that readers
  *     take, the last one of the text; with INI_LOOKUP_EVERY, with the lines of
- *     every occurrence, in the text's order.
+ *     every occurrence, in the text's order. Under a profile whose owner takes
+ *     a name missing from a section from a default one (openssl: `default`),
+ *     without INI_LOOKUP_EVERY, the occurrence in that section when the
+ *     section asked has none.
  *   - section given, name NULL: for each name of those sections once, in the
  *     order the names first appear, with the lines of its last occurrence; in
  *     these records `name` is the name as first spelt, in the line of its
@@ -1054,10 +1095,11 @@ INISTORE_API int iniTextScan(const char *text, size_t length, int flags,
  *            a handler's stop and INI_FAULT_INVALID or INI_FAULT_NO_MEMORY
  *            (line 0) aside; NULL when not wanted.
  *
- * The look-up of a name takes no memory; a listing takes blocks from the heap
- * for one record per distinct name, given back before the call returns. The
- * text is scanned once whole, and the lines handed over once more (the whole
- * text again with INI_LOOKUP_EVERY).
+ * The look-up of a name takes no memory (under openssl, the scan's blocks
+ * for the variables, given back before the call returns); a listing takes
+ * blocks from the heap for one record per distinct name, given back before
+ * the call returns. The text is scanned once whole, and the lines handed over
+ * once more (the whole text again with INI_LOOKUP_EVERY).
  *
  * Result: 1 when the lines were handed over: the occurrence was found, the
  * section of the listing is in the text (a header of it, or for the empty
@@ -1163,6 +1205,9 @@ INISTORE_API int iniTextCheck(int part, const char *text, size_t length, int fla
  * releases with free(); the text given is never changed. NULL with errno:
  *   - EBADMSG for a fault of the text anywhere in it, also after the edited
  *     line: the report gives the fault and its line, and nothing is edited;
+ *     and under openssl for an edit after which the text would be at fault
+ *     (the removal of a name that a variable below reads): the report gives
+ *     the fault and its line in the text the edit would have made;
  *   - ENOENT for a removal that found nothing to remove;
  *   - EINVAL for a NULL argument (text with a length above 0, section, and
  *     for iniTextSet() name and value), a section, name or value refused as
@@ -1172,7 +1217,8 @@ INISTORE_API int iniTextCheck(int part, const char *text, size_t length, int fla
  * the text before it takes the result's block, a removal takes a block as
  * long as the text first and copies into it as it scans: with the heap empty,
  * a text at fault gives EBADMSG from a set and ENOMEM from a removal. Each
- * call takes exactly one block from the heap, the result.
+ * call takes exactly one block from the heap, the result (and under openssl
+ * the scans' blocks for the variables, given back before it returns).
  *
  * A text that does not begin with a byte order mark never gets a result that
  * begins with the mark's bytes EF BB BF, which a reader would skip: when an

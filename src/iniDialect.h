@@ -237,7 +237,7 @@ struct Dialect {
   bool valueWhole = false;
   bool spaceRunsAsOne = false;
   bool openQuoteFault = true;
-  bool continuedIndentKept = false;
+  bool continuedAsWritten = false;
   bool bareNamesIgnored = false;
   bool sectionRestarts = false;
   // A `\` continues its line only as the line's very last byte, white space
@@ -245,6 +245,9 @@ struct Dialect {
   // the value are joined only once it holds more than white space (systemd:
   // `a \ ` is the value `a \`, `a\\` is `a\\`, and neither continues).
   bool continuedAtLastByte = false;
+  // A line that a `\` continues goes on with its indentation as part of the
+  // value (systemd).
+  bool continuedIndentKept = false;
   // Headers as the owner reads them: where the name ends and what white space
   // it keeps; whether any text after the close is passed over (configparser,
   // MySQL, PHP, Samba, OpenSSL) rather than read by headerNote's rule; and
@@ -257,6 +260,7 @@ struct Dialect {
   bool headerEmptyRefused = false;
   ByteSet headerRefused = {{0, 0, 0, 0}};
   bool backslashNeedsText = false;
+  bool variables = false;
 
   // The rules of mysql, php, samba, openssl and desktop; the rows above have
   // none of them.
@@ -276,6 +280,7 @@ struct Dialect {
   // The one section that never restarts (sectionRestarts), its parts always
   // one ("global" for Samba); nullptr for none.
   const char *sectionMerged = nullptr;
+  const char *sectionDefault = nullptr;
   // Quotes: which count and which are removed.
   QuoteRule quoteRule = QuoteRule::toggle;
   // Escapes: what one not among escapeCodes reads as.
@@ -301,9 +306,13 @@ struct Dialect {
   //   openQuoteFault: quotes still open where a value ends are
   //     INI_FAULT_OPEN_QUOTE (git), else they run to its end (MySQL, PHP and
   //     OpenSSL read such a value);
-  //   continuedIndentKept: a line that a `\` continues goes on with its
-  //     indentation as part of the value (OpenSSL joins the next line as it
-  //     stands);
+  //   continuedAsWritten: lines are joined as written (OpenSSL): a line
+  //     whose last byte is `escape`, the byte before it not being another,
+  //     goes on with the next line, whatever either line is (a value, a
+  //     value's inline comment, a comment line, a header's note), and the next
+  //     line goes on with its indentation as part of the value; a line ending
+  //     in `escape` twice or after white space does not go on, and a lone
+  //     `escape` that ends a value reads as nothing;
   //   bareNamesIgnored: a line that is no comment, no header and holds no
   //     separator is passed over, as a comment is (PHP, Samba), rather than
   //     read as a bare name or a fault (such a line that a `\` would
@@ -316,6 +325,17 @@ struct Dialect {
   //     the text's end continues nothing, and the white space before it is
   //     no part of the value; a `\` that ends the text's last line without a
   //     line end is data (Samba).
+
+  // The rules of openssl alone (they stand with the flags and pointers
+  // above, where the row would otherwise pad).
+  //
+  // variables: `$name`, `${name}`, `$(name)` and the same with `section::`
+  //   before the name, outside quotes and not escaped, read as the value of
+  //   that name given on a line above (iniVariables.h); the scan expands
+  //   them.
+  // sectionDefault: the section that a name missing from a section is taken
+  //   from (OpenSSL's `default`, which also holds the lines before the first
+  //   header); nullptr for none.
 };
 
 // ASCII white space, the set iniAllTrim() removes: \t \n \v \f \r and space.
@@ -558,10 +578,11 @@ constexpr Dialect samba = [] {
 // after a value outside quotes; `"` and `'` quote anywhere and are removed;
 // outside quotes `\n \r \t \b` are escapes and `\` before any other byte
 // is that byte, inside quotes `\` gives the next byte as it stands; a
-// trailing `\` continues the line with the next as it stands; `.include`
-// and `.pragma` lines are directives; names and sections keep their case.
-// `$var` is expanded by OpenSSL, not here: a value holding `$` is written
-// `\$`.
+// trailing `\` continues the line with the next as it stands, unless it
+// follows another `\`, in whatever line it stands; `.include` and `.pragma`
+// lines are directives; names and sections keep their case, and a name
+// missing from a section is taken from `default`. `$var` is expanded by the
+// scan from the values above; a value holding `$` is written `\$`.
 constexpr Dialect openssl = [] {
   Dialect row = plain;
   row.label = "openssl";
@@ -569,14 +590,14 @@ constexpr Dialect openssl = [] {
   row.commentStart = bytesOf("#");
   row.continuation = Continuation::backslash;
   row.join = '\0';
-  row.continuedIndentKept = true;
+  row.continuedAsWritten = true;
   row.inlineComment = InlineComment::anywhere;
   row.inlineCommentStart = bytesOf("#");
-  row.quotes = bytesOf("\"'");
+  row.quotes = bytesOf("\"'`");
   row.quotesPaired = true;
   row.escape = '\\';
   row.escapeCodes = "n\nr\rt\tb\b";
-  row.escapeWritten = "n\nr\rt\tb\b\\\\##$$\"\"''";
+  row.escapeWritten = "n\nr\rt\tb\b\\\\##$$\"\"''``";
   row.unknownEscape = UnknownEscape::byte;
   row.quotedEscapesRaw = true;
   row.quoteSpaceOnly = true;
@@ -584,9 +605,11 @@ constexpr Dialect openssl = [] {
   row.directiveStart = bytesOf(".");
   row.nameCase = NameCase::sensitive;
   row.sectionCase = NameCase::sensitive;
-  row.namePart = {unite(kAsciiSpace, unite(kLineBytes, bytesOf("=#\"'\\$"))), bytesOf("[#.")};
+  row.namePart = {unite(kAsciiSpace, unite(kLineBytes, bytesOf("=#\"'`\\$"))), bytesOf("[#.")};
   row.valuePart = {ByteSet{{1, 0, 0, 0}}, kNoBytes, kNoBytes};
   row.valueWhole = true;
+  row.variables = true;
+  row.sectionDefault = "default";
   return row;
 }();
 

@@ -28,6 +28,12 @@ extern "C" const char *iniFaultText(int fault) {
       return "section header the dialect refuses";
     case INI_FAULT_RESERVED_NAME:
       return "name the dialect's readers refuse";
+    case INI_FAULT_NO_VARIABLE:
+      return "variable that has no value";
+    case INI_FAULT_OPEN_VARIABLE:
+      return "variable not closed on its line";
+    case INI_FAULT_LONG_VARIABLE:
+      return "value too long once its variables are expanded";
     default:
       return "unknown fault";
   }

@@ -266,7 +266,9 @@ int streamRead(StreamRead *read, Source &source, Scan *scan, FileBuilder *builde
       }
       read->start = byteOrderMarkLength(dialect, read->buffer, read->filled);
       read->searched = read->start;
+      Variables *variables = scan->variables;
       scanBegin(scan, flags, read->buffer + read->start);
+      scan->variables = variables;
       begun = true;
       if (byteOrderMarkRefused(dialect, read->buffer, read->filled)) {
         return INI_FAULT_BYTE_ORDER_MARK;

@@ -23,6 +23,10 @@ extern "C" iniFile *iniFileParse(const char *text, size_t length, int flags,
   Scan scan;
   const char *start = text + byteOrderMarkLength(dialectOf(flags), text, length);
   scanBegin(&scan, flags, start);
+  Variables variables(start);
+  if (dialectOf(flags).variables) {
+    scan.variables = &variables;
+  }
   FileBuilder builder{ini, (flags & INI_READ_COMMENTS) != 0, false};
   const Dialect row = dialectOf(flags);
   if ((flags & INI_DIALECT_MASK) != INI_DIALECT_PLAIN) {
@@ -35,11 +39,12 @@ extern "C" iniFile *iniFileParse(const char *text, size_t length, int flags,
                                              &rest);
   });
   builder.close();
+  variables.release();
   std::size_t line = scan.lexer.number;
   if (ended == ScanEnd::stopped) {
     fault = INI_FAULT_NO_MEMORY;
-    line = 0;
-  } else if (ended != ScanEnd::fault) {
+  }
+  if (ended != ScanEnd::fault || fault == INI_FAULT_NO_MEMORY) {
     line = 0;
   }
   return buildResult(ini, fault, line, scan, report);

@@ -36,6 +36,12 @@ extern "C" iniFile *iniFileRead(const char *path, int flags, iniReadReport *repo
   }
   Scan scan;
   scanBegin(&scan, flags, "");
+  // A stream keeps every value for its variables: the lines above are gone
+  // when one comes.
+  Variables variables(nullptr);
+  if (dialectOf(flags).variables) {
+    scan.variables = &variables;
+  }
   FileBuilder builder{ini, (flags & INI_READ_COMMENTS) != 0, false};
   const Dialect row = dialectOf(flags);
   if ((flags & INI_DIALECT_MASK) != INI_DIALECT_PLAIN) {
@@ -65,6 +71,7 @@ extern "C" iniFile *iniFileRead(const char *path, int flags, iniReadReport *repo
     });
   }
   builder.close();
+  variables.release();
   // errno of a failed open() or read() survives the clean-up.
   const int error = errno;
   if (descriptor >= 0) {

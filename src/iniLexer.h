@@ -46,6 +46,14 @@ struct Lexer {
   // owner joins the lines first and then passes the whole over (systemd):
   // the lines it goes on to are passed over too.
   bool skipping;
+  // Under a row that continues lines as written (continuedAsWritten): the
+  // `\\` ended a comment, whose next line is then part of it, and whether
+  // that comment follows a value (the line is then a continuation of its
+  // property, with no part of its own).
+  bool openComment;
+  bool openCommentOfValue;
+  // Under a row with variables: the line just lexed holds one in its value.
+  bool variable;
 };
 
 inline void lexerBegin(Lexer *lexer) {
@@ -59,6 +67,17 @@ inline void lexerBegin(Lexer *lexer) {
   lexer->openSpace = false;
   lexer->blanks = 0;
   lexer->skipping = false;
+  lexer->openComment = false;
+  lexer->openCommentOfValue = false;
+  lexer->variable = false;
+}
+
+// Whether the line as written (its line end aside) ends in one `\\`: under
+// a row that continues lines as written, it then goes on with the next line.
+inline bool endsInOneEscape(const iniLine *line) {
+  const char *start = line->start;
+  const std::size_t length = line->length;
+  return length >= 1 && start[length - 1] == '\\' && (length == 1 || start[length - 2] != '\\');
 }
 
 // The bytes that end or break a line: its line end and the fault byte.
@@ -330,24 +349,53 @@ inline int lexProperty(iniLine *line, const char *textEnd, const char *mark, con
   return INI_FAULT_NONE;
 }
 
+// The bytes a walk through a value stops at: up to six (openssl's quotes,
+// `#`, `\\` and `$`), where the search of lines takes four.
+struct ValueNeedles {
+  unsigned char byte[6];
+  int count;
+};
+
+constexpr ValueNeedles valueNeedlesOf(ByteSet set) {
+  ValueNeedles needles{{0, 0, 0, 0, 0, 0}, 0};
+  for (unsigned byte = 0; byte < 256 && needles.count < 6; ++byte) {
+    if (set.has(static_cast<char>(byte))) {
+      needles.byte[needles.count++] = static_cast<unsigned char>(byte);
+    }
+  }
+  return needles;
+}
+
 // The first byte of [at, end) that is one of the needles, end for none, for
 // the short stretches of a value: eight bytes at a time in a word, without
-// the call of findAny(), which takes the stretches longer than 128 bytes.
-inline const char *findInValue(const char *at, const char *end, Needles needles) {
-  if (end - at > 128) {
-    return findAny(at, end, needles);
+// the call of findAny(), which takes the stretches longer than 128 bytes
+// when there are four needles or fewer.
+inline const char *findInValue(const char *at, const char *end, ValueNeedles needles) {
+  if (end - at > 128 && needles.count <= 4) {
+    return findAny(at, end,
+                   Needles{{needles.byte[0], needles.byte[1], needles.byte[2], needles.byte[3]},
+                           needles.count});
   }
 #if defined(__SSE2__) && INISTORE_SIMD
-  for (; end - at >= 16; at += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-    __m128i hits = _mm_setzero_si128();
-    for (int i = 0; i < needles.count; ++i) {
-      hits = _mm_or_si128(hits,
-                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(needles.byte[i]))));
-    }
-    const int mask = _mm_movemask_epi8(hits);
-    if (mask != 0) {
-      return at + __builtin_ctz(static_cast<unsigned>(mask));
+  if (end - at >= 16) {
+    // Whole vectors, the last one ending at `end` (it looks again at bytes
+    // the one before it saw, which held no needle): no byte is left over.
+    const char *last = end - 16;
+    for (;;) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+      __m128i hits = _mm_setzero_si128();
+      for (int i = 0; i < needles.count; ++i) {
+        hits = _mm_or_si128(
+            hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(needles.byte[i]))));
+      }
+      const int mask = _mm_movemask_epi8(hits);
+      if (mask != 0) {
+        return at + __builtin_ctz(static_cast<unsigned>(mask));
+      }
+      if (at == last) {
+        return end;
+      }
+      at = last - at >= 16 ? at + 16 : last;
     }
   }
 #endif
@@ -411,11 +459,13 @@ inline int lexValue(Lexer *lexer, iniLine *line, const char *from, const char *e
   // The bytes that mean something inside a value; the walk jumps between
   // them with the one search. A row whose `escape` only continues a line
   // (systemd) needs to look at the last byte alone.
-  constexpr ByteSet special = unite(
-      unite(dialect.quotes,
-            dialect.inlineComment != InlineComment::none ? dialect.inlineCommentStart : kNoBytes),
-      dialect.escapeCodes != nullptr ? bytesOf("\\") : kNoBytes);
-  constexpr Needles specials = needlesOf(special);
+  constexpr ByteSet special =
+      unite(unite(unite(dialect.quotes, dialect.inlineComment != InlineComment::none
+                                            ? dialect.inlineCommentStart
+                                            : kNoBytes),
+                  dialect.escapeCodes != nullptr ? bytesOf("\\") : kNoBytes),
+            dialect.variables ? bytesOf("$") : kNoBytes);
+  constexpr ValueNeedles specials = valueNeedlesOf(special);
   constexpr bool walks = specials.count > 0;
   static_assert(dialect.escapeCodes == nullptr || dialect.escape == '\\',
                 "the search for escapes looks for a backslash");
@@ -430,7 +480,8 @@ inline int lexValue(Lexer *lexer, iniLine *line, const char *from, const char *e
   }
   const char *comment = nullptr;
   bool continued = false;
-  char openQuote = '\0';  // the quote that opened them, when quotes pair
+  bool loneEscape = false;  // a `\\` that ends the value and continues nothing
+  char openQuote = '\0';    // the quote that opened them, when quotes pair
   while (at < end) {
     at = findInValue(at, end, specials);
     if (at == end) {
@@ -440,6 +491,10 @@ inline int lexValue(Lexer *lexer, iniLine *line, const char *from, const char *e
     if (dialect.escape != '\0' && c == dialect.escape &&
         (!dialect.escapeHidesOnlyQuoted || quoted)) {
       if (at + 1 == end) {
+        if (dialect.continuedAsWritten && !endsInOneEscape(line)) {
+          loneEscape = true;
+          break;
+        }
         if (backslash) {
           continued = true;
           break;
@@ -468,9 +523,14 @@ inline int lexValue(Lexer *lexer, iniLine *line, const char *from, const char *e
                 (at > line->text && dialect.space.has(at[-1])))) {
       comment = at;
       break;
+    } else if (dialect.variables && c == '$' && !quoted) {
+      lexer->variable = true;
     }
     ++at;
   }
+  // OpenSSL: the `\\` that ends an inline comment continues the comment.
+  const bool commentGoesOn =
+      dialect.continuedAsWritten && comment != nullptr && endsInOneEscape(line);
   if (backslash && dialect.escapeCodes == nullptr && comment == nullptr && end > from &&
       end[-1] == dialect.escape) {
     continued = true;
@@ -489,7 +549,7 @@ inline int lexValue(Lexer *lexer, iniLine *line, const char *from, const char *e
   if (quoted && !continued && dialect.openQuoteFault) {
     return INI_FAULT_OPEN_QUOTE;
   }
-  const char *valueEnd = continued ? at : comment != nullptr ? comment : end;
+  const char *valueEnd = continued ? at : comment ? comment : loneEscape ? end - 1 : end;
   if (!continued) {
     while (valueEnd > from && dialect.space.has(valueEnd[-1])) {
       --valueEnd;
@@ -504,7 +564,9 @@ inline int lexValue(Lexer *lexer, iniLine *line, const char *from, const char *e
   if (backslash) {
     // A part with no byte leaves the value's end as it was.
     lexer->openSpace = continued && (at > from ? dialect.space.has(at[-1]) : lexer->openSpace);
-    lexer->open = continued;
+    lexer->open = continued || commentGoesOn;
+    lexer->openComment = commentGoesOn;
+    lexer->openCommentOfValue = commentGoesOn;
     lexer->quoted = quoted;
     lexer->openEmpty = lexer->openEmpty && valueEnd == from;
   }
@@ -524,6 +586,17 @@ inline bool continuesAtLastByte(const iniLine *line, const char *first, const ch
     ++run;
   }
   return run % 2 == 1;
+}
+
+// Under a row that continues lines as written: a comment line (or a
+// header's note) that ends in one `\\` takes the next line into it.
+template <const Dialect &dialect>
+inline void lexCommentGoesOn(Lexer *lexer, const iniLine *line) {
+  if (dialect.continuedAsWritten && endsInOneEscape(line)) {
+    lexer->open = true;
+    lexer->openComment = true;
+    lexer->openCommentOfValue = false;
+  }
 }
 
 // Lexes, by the row `dialect`, the line that begins at `at` in [at, end); `last` says that end is
@@ -581,6 +654,11 @@ inline const char *lexLine(Lexer *lexer, const char *at, const char *end, bool l
   line->commentLength = 0;
   line->joined = 0;
   line->quoted = 0;
+  line->expanded = nullptr;
+  line->expandedLength = 0;
+  if (dialect.variables) {
+    lexer->variable = false;
+  }
   // Only a row with continuation lines keeps their state.
   constexpr bool continued = dialect.continuation == Continuation::deeper;
   constexpr bool backslash = dialect.continuation == Continuation::backslash;
@@ -625,6 +703,23 @@ inline const char *lexLine(Lexer *lexer, const char *at, const char *end, bool l
       line->kind = INI_LINE_BLANK;
       lexNoParts(line, textEnd);
       lexer->open = false;
+      lexer->openComment = false;
+    } else if (dialect.continuedAsWritten && lexer->openComment) {
+      // The line goes on with a comment: after a value, a continuation of
+      // its property with no part of its own.
+      lexNoParts(line, textEnd);
+      line->kind = INI_LINE_COMMENT;
+      if (lexer->openCommentOfValue) {
+        line->kind = INI_LINE_CONTINUATION;
+        line->name = lexer->openName;
+        line->nameLength = lexer->openNameLength;
+        line->separator = lexer->openName + lexer->openNameLength;
+        line->value = first;
+        line->comment = first;
+        line->commentLength = line->textLength;
+      }
+      lexer->open = endsInOneEscape(line);
+      lexer->openComment = lexer->open;
     } else if (dialect.continuedThroughComments && dialect.commentStart.has(*first)) {
       line->kind = INI_LINE_COMMENT;
       lexNoParts(line, textEnd);
@@ -648,6 +743,7 @@ inline const char *lexLine(Lexer *lexer, const char *at, const char *end, bool l
       // space.
       const char *from = (dialect.spaceAsSpace && !lexer->openEmpty) ||
                                  (dialect.continuedIndentKept && !bare) ||
+                                 dialect.continuedAsWritten ||
                                  (dialect.spaceRunsAsOne && !lexer->openEmpty && !lexer->openSpace)
                              ? at
                              : first;
@@ -684,6 +780,7 @@ inline const char *lexLine(Lexer *lexer, const char *at, const char *end, bool l
     if (continued && !dialect.continuedThroughComments) {
       lexer->open = false;
     }
+    lexCommentGoesOn<dialect>(lexer, line);
   } else if (dialect.directiveStart.has(*first)) {
     // A directive of the file's own (MySQL's `!include`): a line of its own
     // kind to the owner, a comment to every reader here, never a name.
@@ -692,11 +789,15 @@ inline const char *lexLine(Lexer *lexer, const char *at, const char *end, bool l
     if (continued) {
       lexer->open = false;
     }
+    lexCommentGoesOn<dialect>(lexer, line);
   } else if (*first == dialect.sectionOpen) {
     if (continued) {
       lexer->open = false;
     }
     kind = lexHeader<dialect>(line, textEnd);
+    if (kind == INI_FAULT_NONE && line->noteLength > 0) {
+      lexCommentGoesOn<dialect>(lexer, line);
+    }
   } else {
     kind = lexProperty<dialect>(line, textEnd, found.mark, found.searched);
     if (dialect.continuedAtLastByte && dialect.bareNamesIgnored && kind == INI_FAULT_NO_EQUALS) {

@@ -34,10 +34,24 @@ inline bool knownEscape(const Dialect &dialect, char letter) {
   return false;
 }
 
+// The resolver of a decode that expands no variable: a `$` is a byte.
+struct NoVariables {
+  static constexpr bool active = false;
+  const char *operator()(const char *, const char *, std::size_t, const char **, std::size_t *) {
+    return nullptr;
+  }
+};
+
 // Writes at most `size` bytes of the line's decoded part to `to` (which may
-// be nullptr when size is 0); the result is the part's whole length.
-inline std::size_t decodeLine(const Dialect &dialect, const iniLine &line, char *to,
-                              std::size_t size) {
+// be nullptr when size is 0); the result is the part's whole length. A part
+// that the scan has expanded (iniLine.expanded) is that expansion. Under a
+// row with variables, `resolve` (iniVariables.h) reads each variable after
+// its `$`, from (`$` + 1, end of the part, bytes written so far, &value,
+// &length), and gives where it ends, or nullptr when it has no value: the
+// decode then stops there.
+template <class Resolve>
+inline std::size_t decodePart(const Dialect &dialect, const iniLine &line, char *to,
+                              std::size_t size, Resolve &resolve) {
   if (line.kind != INI_LINE_PROPERTY && line.kind != INI_LINE_CONTINUATION) {
     return 0;
   }
@@ -59,6 +73,10 @@ inline std::size_t decodeLine(const Dialect &dialect, const iniLine &line, char 
     for (std::size_t i = 0; i < line.joined; ++i) {
       put(dialect.join);
     }
+  }
+  if (line.expanded != nullptr) {
+    run(line.expanded, line.expandedLength);
+    return length;
   }
   const char *at = line.value;
   const char *end = line.value + line.valueLength;
@@ -85,6 +103,10 @@ inline std::size_t decodeLine(const Dialect &dialect, const iniLine &line, char 
   }
   if (dialect.spaceAsSpace) {
     special = unite(special, bytesOf("\t\n\v\f\r"));
+  }
+  const bool expands = Resolve::active && dialect.variables;
+  if (expands) {
+    special = unite(special, bytesOf("$"));
   }
 
   if (dialect.spaceRunsAsOne && special.word[0] == 0 && special.word[1] == 0 &&
@@ -138,6 +160,16 @@ inline std::size_t decodeLine(const Dialect &dialect, const iniLine &line, char 
         }
         put(escapeByte(dialect, *stop));
       }
+    } else if (expands && c == '$' && !quoted) {
+      const char *value = nullptr;
+      std::size_t valueLength = 0;
+      const char *next = resolve(stop + 1, end, length, &value, &valueLength);
+      if (next == nullptr) {
+        return length;
+      }
+      run(value, valueLength);
+      at = next;
+      continue;
     } else if (toggles && dialect.quotes.has(c)) {
       if (!quoted) {
         quoted = true;
@@ -160,6 +192,12 @@ inline std::size_t decodeLine(const Dialect &dialect, const iniLine &line, char 
     at = stop + 1;
   }
   return length;
+}
+
+inline std::size_t decodeLine(const Dialect &dialect, const iniLine &line, char *to,
+                              std::size_t size) {
+  NoVariables none;
+  return decodePart(dialect, line, to, size, none);
 }
 
 }  // namespace detail

@@ -8,10 +8,13 @@
 // inserts (iniFileBuild.h), so that what the store holds and what a scan
 // reports come from the same lines by construction.
 
+#include <cerrno>
 #include <cstddef>
 
 #include "iniDialect.h"
 #include "iniLexer.h"
+#include "iniText.h"
+#include "iniVariables.h"
 #include "inistore.h"
 
 namespace inistore {
@@ -42,6 +45,9 @@ struct Scan {
   std::size_t openLine;
   std::size_t openValueLength;
   bool openCut;
+  // Under a row with variables, the values they are read from; nullptr
+  // when the caller keeps none (the lines are then as written).
+  Variables *variables;
 };
 
 // Sets up a scan of a text whose first line begins at `start` (after the byte
@@ -58,6 +64,7 @@ inline void scanBegin(Scan *scan, int flags, const char *start) {
   scan->openLine = 0;
   scan->openValueLength = 0;
   scan->openCut = false;
+  scan->variables = nullptr;
 }
 
 inline void scanCountCut(Scan *scan, std::size_t length, std::size_t line) {
@@ -116,6 +123,38 @@ enum class ScanEnd {
   stopped,  // the handler returned 0, for the line scan->lexer.number - 1
 };
 
+// The caller's handler, as scanLines() calls a handler.
+struct CallerHandler {
+  int (*handler)(const iniLine *line, void *context);
+  void *context;
+
+  int operator()(const iniLine &line) const {
+    return handler == nullptr || handler(&line, context) != 0 ? 1 : 0;
+  }
+};
+
+template <const Dialect &dialect, class Handler>
+inline ScanEnd scanLines(Scan *scan, const char *at, const char *end, bool last, Handler &handler,
+                         int *fault, const char **rest);
+
+// The first variable of a text stands on the line at `line`: the values of
+// the lines above it are read again, from the text's start, and kept from
+// there on. False when the heap gave nothing.
+template <const Dialect &dialect>
+inline bool scanRecordAbove(Variables *variables, const char *line) {
+  variables->startRecording();
+  Scan above;
+  scanBegin(&above, 0, variables->text());
+  above.variables = variables;
+  // The handler of iniTextScan(), with no caller's handler: one scan of
+  // lines for the row, not two.
+  CallerHandler pass{nullptr, nullptr};
+  int fault = INI_FAULT_NONE;
+  const char *rest = nullptr;
+  scanLines<dialect>(&above, variables->text(), line, true, pass, &fault, &rest);
+  return fault == INI_FAULT_NONE;
+}
+
 // Hands each line of [at, end) that has ended, lexed by the row `dialect`
 // (withRowOf() gives the row of a scan's flags), to handler(const iniLine &),
 // which returns 0 to stop; with `last`, end is the text's end and its last
@@ -140,6 +179,25 @@ inline ScanEnd scanLines(Scan *scan, const char *at, const char *end, bool last,
       ended = *fault == INI_FAULT_NONE ? ScanEnd::more : ScanEnd::fault;
       break;
     }
+    if constexpr (dialect.variables) {
+      if (scan->variables != nullptr && (scan->lexer.variable || scan->variables->recording())) {
+        Variables *variables = scan->variables;
+        int expanded = INI_FAULT_NONE;
+        if (scan->lexer.variable && !variables->recording() && !variables->replaying() &&
+            !scanRecordAbove<dialect>(variables, line.start)) {
+          expanded = INI_FAULT_NO_MEMORY;
+        }
+        if (expanded == INI_FAULT_NONE) {
+          expanded = variables->note<dialect>(scan->lexer, &line);
+        }
+        if (expanded != INI_FAULT_NONE) {
+          *fault = expanded;
+          scan->lexer.number = line.number;
+          ended = ScanEnd::fault;
+          break;
+        }
+      }
+    }
     scanNote<dialect>(scan, &line);
     at = next;
     if (handler(static_cast<const iniLine &>(line)) == 0) {
@@ -153,6 +211,15 @@ inline ScanEnd scanLines(Scan *scan, const char *at, const char *end, bool last,
   *rest = at;
   return ended;
 }
+
+// iniTextScan() of a text whose flags were checked. `variables`: under a row
+// with variables, the values the scan keeps, which the caller releases (set
+// up for this text, or replaying another scan's); nullptr for a scan that
+// keeps its own while it runs. One function (in iniTextScan.cpp), so that
+// the lexer of each row is made once for the text layer's scans.
+int scanText(const char *text, std::size_t length, int flags,
+             int (*handler)(const iniLine *line, void *context), void *context,
+             iniReadReport *report, Variables *variables);
 
 }  // namespace detail
 }  // namespace inistore

@@ -11,9 +11,11 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 
 #include "iniDialect.h"
+#include "iniScan.h"
 #include "iniText.h"
 #include "inistore.h"
 
@@ -102,16 +104,20 @@ class Occurrences {
         restarts_(sectionRestartsOf(dialect, section.start, section.length) &&
                   restartForgetsName(dialect, name.start, name.length)),
         sectionPlain_(std::memchr(section.start, ' ', section.length) == nullptr &&
-                      std::memchr(section.start, '\t', section.length) == nullptr) {}
+                      std::memchr(section.start, '\t', section.length) == nullptr),
+        default_(dialect.sectionDefault != nullptr &&
+                 (section.length == 0 ||
+                  sameName(dialect.sectionCase, section.start, section.length,
+                           dialect.sectionDefault, std::strlen(dialect.sectionDefault)))),
+        defaultName_(dialect.sectionDefault) {}
 
   // Whether the line stands in a section of that name; a header stands in its
   // own section. The lines before the first header stand in the section with
-  // the empty name.
+  // the empty name, and under a row with a default section (OpenSSL's
+  // `default`) in that one: the empty name and its name are one section.
   bool inSection(const iniLine &line) {
     if (line.section != lineSection_ || !looked_) {
-      lineSection_ = line.section;
-      looked_ = true;
-      in_ = sectionAsked(line.section, line.sectionLength);
+      lookAtSection(line);
     }
     return in_;
   }
@@ -133,6 +139,16 @@ class Occurrences {
   }
 
  private:
+  // A line of another section than the line before: whether it is the one.
+  void lookAtSection(const iniLine &line) {
+    lineSection_ = line.section;
+    looked_ = true;
+    in_ = sectionAsked(line.section, line.sectionLength) ||
+          (default_ &&
+           (line.sectionLine == 0 || sameText(sectionCase_, line.section, line.sectionLength,
+                                              {defaultName_, std::strlen(defaultName_)})));
+  }
+
   NameCase sectionCase_ = NameCase::ascii;
   NameCase nameCase_ = NameCase::ascii;
   EditText section_{"", 0};
@@ -158,6 +174,8 @@ class Occurrences {
     }
     return sameSection(sectionCase_, text, length, section_);
   }
+  bool default_ = false;  // the section asked is the row's default section
+  const char *defaultName_ = nullptr;
 };
 
 // Bytes of the UTF-8 byte order mark at the start of the text: 3 or 0.
@@ -174,6 +192,27 @@ inline char *editRefuse(iniReadReport *report, int fault, int error) {
   iniReportFault(report, fault, 0);
   errno = error;
   return nullptr;
+}
+
+// Under a row with variables (openssl), the edited text is read once more:
+// an edit after which a variable has no value (the removal or the rename of
+// a name that a line below reads) is refused, as the owner would refuse the
+// file. The result of `size` bytes is then released, errno is EBADMSG (or
+// ENOMEM), and the report gives the fault and its line in the text the edit
+// would have made. True when the result stands.
+inline bool editStillReads(char *result, std::size_t size, int flags, iniReadReport *report) {
+  if (!dialectOf(flags).variables) {
+    return true;
+  }
+  iniReadReport scanned{};
+  if (scanText(result, size, flags, nullptr, nullptr, &scanned, nullptr) == 1) {
+    return true;
+  }
+  const int error = errno;
+  std::free(result);
+  iniReportFault(report, scanned.fault, scanned.line);
+  errno = error;
+  return false;
 }
 
 // The result's last step. A result of a text without a byte order mark must

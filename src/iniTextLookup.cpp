@@ -200,6 +200,14 @@ struct Look {
   // handed from there on).
   std::size_t epoch;
   const char *since;
+  // Under a row whose owner takes a name missing from a section from a
+  // default one (OpenSSL's `default`, with the lines before the first
+  // header): the occurrence there that readers take.
+  const char *sectionDefault;
+  NameCase sectionCase;
+  bool inDefault;  // the lines being read stand in it
+  bool defaultPresent;
+  Found defaultLast;
 };
 
 // Whether the listed name is still one of its section's: not forgotten by a
@@ -299,6 +307,12 @@ int lookAt(const iniLine *line, void *context) {
       if (look->occurrences.isOccurrence(*line)) {
         look->present = true;
         look->last = foundOf(*line);
+      } else if (look->inDefault && isPropertyLine(*line) && look->occurrences.named(*line)) {
+        look->defaultPresent = true;
+        look->defaultLast = foundOf(*line);
+      } else if (look->sectionDefault != nullptr && line->kind == INI_LINE_SECTION) {
+        look->inDefault = sameText(look->sectionCase, line->section, line->sectionLength,
+                                   {look->sectionDefault, std::strlen(look->sectionDefault)});
       }
       return 1;
   }
@@ -359,13 +373,16 @@ int handLine(const iniLine *line, void *context) {
 }
 
 // False when the handler stopped, with the line in *stopLine.
+// `recorded`: the whole scan's variables, whose expansions the lines take.
 bool handFound(const char *text, std::size_t length, int flags, const Found &found, bool property,
-               Handler handler, void *context, std::size_t *stopLine) {
+               Handler handler, void *context, std::size_t *stopLine, const Variables *recorded) {
   const auto offset = static_cast<std::size_t>(found.start - text);
   const std::size_t from = offset > 0 && text[offset - 1] == '\n' ? offset - 1 : 0;
   const Dialect dialect = dialectOf(flags);
   Hand hand{&dialect, found, property, false, 0, handler, context, false, 0};
-  iniTextScan(text + from, length - from, flags, handLine, &hand, nullptr);
+  Variables replay(nullptr);
+  replay.replay(recorded);
+  scanText(text + from, length - from, flags, handLine, &hand, nullptr, &replay);
   *stopLine = hand.stopLine;
   return !hand.stopped;
 }
@@ -400,7 +417,7 @@ int stopAt(iniReadReport *report, std::size_t line);
 // (a counting sort, stable, so each section's names stay in the order first
 // met), then each section's header and names.
 int handWhole(const char *text, std::size_t length, int flags, Look &look, Handler handler,
-              void *context, iniReadReport *report) {
+              void *context, iniReadReport *report, const Variables *recorded) {
   const std::size_t groups = look.sections.count() + 1;
   const std::size_t count = look.names.count();
   auto *starts = static_cast<std::size_t *>(std::calloc(groups + 1, sizeof(std::size_t)));
@@ -439,11 +456,11 @@ int handWhole(const char *text, std::size_t length, int flags, Look &look, Handl
     }
     if (g > 0 || look.emptyHeader) {
       handed = handFound(text, length, flags, g == 0 ? look.empty : look.sections.at(g - 1), false,
-                         handler, context, &stopLine);
+                         handler, context, &stopLine, recorded);
     }
     for (next = g == 0 ? 0 : starts[g - 1]; handed && next < starts[g]; ++next) {
       handed = handFound(text, length, flags, look.names.at(order[next]), true, handler, context,
-                         &stopLine);
+                         &stopLine, recorded);
     }
   }
   std::free(starts);
@@ -510,49 +527,65 @@ extern "C" int iniTextLookup(const char *text, size_t length, int flags, const c
             false,
             {},
             0,
-            text};
+            text,
+            listing == Listing::none && !every ? dialect.sectionDefault : nullptr,
+            dialect.sectionCase,
+            false,
+            false,
+            {}};
+  // The lines before the first header stand in the default section.
+  look.inDefault = look.sectionDefault != nullptr;
   look.present = look.present || whole;
-  const int scanned = iniTextScan(text, length, flags, lookAt, &look, report);
+  // The variables of the whole scan, whose expansions the lines handed over
+  // take.
+  Variables recorded(nullptr);
+  const int scanned = scanText(text, length, flags, lookAt, &look, report, &recorded);
+  if (scanned != 0 && !look.present && look.defaultPresent) {
+    look.present = true;
+    look.last = look.defaultLast;
+  }
   if (scanned == 0 || !look.present || handler == nullptr || listing == Listing::none) {
     look.names.release();
     look.sections.release();
   }
   if (scanned == 0) {
+    recorded.release();
     return look.noMemory ? refuse(report, INI_FAULT_NO_MEMORY, ENOMEM) : 0;
   }
-  if (!look.present) {
-    errno = ENOENT;
-    return 0;
-  }
-  if (handler == nullptr) {
-    return 1;
+  if (!look.present || handler == nullptr) {
+    recorded.release();
+    errno = look.present ? errno : ENOENT;
+    return look.present ? 1 : 0;
   }
   std::size_t stopLine = 0;
+  int result = 1;
   if (every) {
     Every hand{&dialect, Occurrences(dialect, sectionText, nameText), look.since, false, handler,
                context};
     iniReadReport scannedAgain{};
-    if (iniTextScan(text, length, flags, handEvery, &hand, &scannedAgain) == 0) {
-      return stopAt(report, scannedAgain.line);
+    Variables replay(nullptr);
+    replay.replay(&recorded);
+    if (scanText(text, length, flags, handEvery, &hand, &scannedAgain, &replay) == 0) {
+      result = stopAt(report, scannedAgain.line);
     }
-    return 1;
-  }
-  if (listing == Listing::none) {
-    return handFound(text, length, flags, look.last, true, handler, context, &stopLine)
-               ? 1
-               : stopAt(report, stopLine);
-  }
-  if (listing == Listing::whole) {
-    return handWhole(text, length, flags, look, handler, context, report);
-  }
-  bool handed = true;
-  for (std::size_t i = 0; handed && i < look.names.count(); ++i) {
-    if (listing == Listing::names && !listed(dialect, look.names.at(i), look.epoch)) {
-      continue;  // forgotten by a restart of the section
+  } else if (listing == Listing::none) {
+    result = handFound(text, length, flags, look.last, true, handler, context, &stopLine, &recorded)
+                 ? 1
+                 : stopAt(report, stopLine);
+  } else if (listing == Listing::whole) {
+    result = handWhole(text, length, flags, look, handler, context, report, &recorded);
+  } else {
+    bool handed = true;
+    for (std::size_t i = 0; handed && i < look.names.count(); ++i) {
+      if (listing == Listing::names && !listed(dialect, look.names.at(i), look.epoch)) {
+        continue;  // forgotten by a restart of the section
+      }
+      handed = handFound(text, length, flags, look.names.at(i), listing == Listing::names, handler,
+                         context, &stopLine, &recorded);
     }
-    handed = handFound(text, length, flags, look.names.at(i), listing == Listing::names, handler,
-                       context, &stopLine);
+    look.names.release();
+    result = handed ? 1 : stopAt(report, stopLine);
   }
-  look.names.release();
-  return handed ? 1 : stopAt(report, stopLine);
+  recorded.release();
+  return result;
 }

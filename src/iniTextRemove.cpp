@@ -186,6 +186,9 @@ extern "C" char *iniTextRemove(const char *text, size_t length, int flags, const
     scan.cursor = length;
   }
   iniRemoveCopyTo(&scan, length);
+  if (!editStillReads(result, scan.size, flags, report)) {
+    return nullptr;
+  }
   return editFinish(result, scan.size, markOf(text, length), newLength,
                     dialect.byteOrderMark == ByteOrderMark::utf8);
 }

@@ -136,6 +136,9 @@ extern "C" char *iniTextRename(const char *text, size_t length, int flags, const
   copy.result = result;
   iniTextScan(text, length, flags, iniRenameLine, &copy, nullptr);
   std::memcpy(result + copy.size, text + copy.cursor, length - copy.cursor);
+  if (!editStillReads(result, size, flags, report)) {
+    return nullptr;
+  }
   return editFinish(result, size, markOf(text, length), newLength,
                     dialect.byteOrderMark == ByteOrderMark::utf8);
 }

@@ -1,33 +1,18 @@
 #include <cerrno>
+#include <cstddef>
 
 #include "iniLexer.h"
 #include "iniScan.h"
 #include "iniText.h"
+#include "iniVariables.h"
 #include "inistore.h"
 
-namespace {
+namespace inistore {
+namespace detail {
 
-// The caller's handler, as scanLines() calls a handler.
-struct CallerHandler {
-  int (*handler)(const iniLine *line, void *context);
-  void *context;
-
-  int operator()(const iniLine &line) const {
-    return handler == nullptr || handler(&line, context) != 0 ? 1 : 0;
-  }
-};
-
-}  // namespace
-
-extern "C" int iniTextScan(const char *text, size_t length, int flags,
-                           int (*handler)(const iniLine *line, void *context), void *context,
-                           iniReadReport *report) {
-  using namespace inistore::detail;
-  if ((text == nullptr && length > 0) || !scanTakes(flags)) {
-    iniReportFault(report, INI_FAULT_INVALID, 0);
-    errno = EINVAL;
-    return 0;
-  }
+int scanText(const char *text, std::size_t length, int flags,
+             int (*handler)(const iniLine *line, void *context), void *context,
+             iniReadReport *report, Variables *variables) {
   if (byteOrderMarkRefused(dialectOf(flags), text, length)) {
     iniReportFault(report, INI_FAULT_BYTE_ORDER_MARK, 1);
     errno = EBADMSG;
@@ -36,6 +21,15 @@ extern "C" int iniTextScan(const char *text, size_t length, int flags,
   Scan scan;
   const char *start = text + byteOrderMarkLength(dialectOf(flags), text, length);
   scanBegin(&scan, flags, start);
+  Variables own(start);
+  if (dialectOf(flags).variables) {
+    if (variables == nullptr) {
+      variables = &own;
+    } else if (!variables->replaying()) {
+      variables->from(start);
+    }
+    scan.variables = variables;
+  }
   CallerHandler caller{handler, context};
   int fault = INI_FAULT_NONE;
   const char *rest = nullptr;
@@ -43,9 +37,10 @@ extern "C" int iniTextScan(const char *text, size_t length, int flags,
     return scanLines<decltype(row)::dialect>(&scan, start, text + length, true, caller, &fault,
                                              &rest);
   });
+  own.release();
   if (ended == ScanEnd::fault) {
-    iniReportFault(report, fault, scan.lexer.number);
-    errno = EBADMSG;
+    iniReportFault(report, fault, fault == INI_FAULT_NO_MEMORY ? 0 : scan.lexer.number);
+    errno = fault == INI_FAULT_NO_MEMORY ? ENOMEM : EBADMSG;
     return 0;
   }
   if (report != nullptr) {
@@ -59,4 +54,19 @@ extern "C" int iniTextScan(const char *text, size_t length, int flags,
     return 0;
   }
   return 1;
+}
+
+}  // namespace detail
+}  // namespace inistore
+
+extern "C" int iniTextScan(const char *text, size_t length, int flags,
+                           int (*handler)(const iniLine *line, void *context), void *context,
+                           iniReadReport *report) {
+  using namespace inistore::detail;
+  if ((text == nullptr && length > 0) || !scanTakes(flags)) {
+    iniReportFault(report, INI_FAULT_INVALID, 0);
+    errno = EINVAL;
+    return 0;
+  }
+  return scanText(text, length, flags, handler, context, report, nullptr);
 }

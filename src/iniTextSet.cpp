@@ -464,6 +464,9 @@ char *textSet(const char *text, std::size_t length, int flags, const char *secti
     from = splices[i].end;
   }
   std::memcpy(to, text + from, length - from);
+  if (!editStillReads(result, size, flags, report)) {
+    return nullptr;
+  }
   return editFinish(result, size, mark, newLength, dialect.byteOrderMark == ByteOrderMark::utf8);
 }
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "inistore.h"
 
 namespace {
@@ -323,6 +325,39 @@ INSTANTIATE_TEST_SUITE_P(
                    "s",
                    "k",
                    {"\"a ; b\"c ; d\"e"}},
+        // openssl (config(5)): variables as each line saw the values above it
+        DecodeCase{"OpensslEachOccurrenceExpandsAsOfItsLine",
+                   "openssl",
+                   "[s]\na=1\nb=$a\na=2\nb=$a-$s::a\n",
+                   "s",
+                   "b",
+                   {"1", "2-2"}},
+        DecodeCase{"OpensslFirstVariableOnAContinuationLine",
+                   "openssl",
+                   "[s]\na=1\nc=x\\\n$a\\\n $a\n",
+                   "s",
+                   "c",
+                   {"x1 1"}},
+        DecodeCase{"OpensslVariableReadsTheValueBeforeItsOwnLine",
+                   "openssl",
+                   "[s]\na=1\na=$a\\\n$a\n",
+                   "s",
+                   "a",
+                   {"1", "11"}},
+        DecodeCase{"OpensslVariablesAfterAByteOrderMark",
+                   "openssl",
+                   "\xEF\xBB\xBF"
+                   "a=1\n[s]\nb=$a/$default::a\n",
+                   "s",
+                   "b",
+                   {"1/1"}},
+        DecodeCase{"OpensslLongestExpansion",
+                   "openssl",
+                   "[s]\na=" + std::string(65530, 'x') + "\nb=pqrst$a\n",
+                   "s",
+                   "b",
+                   {"pqrst" + std::string(65530, 'x')},
+                   false},
         DecodeCase{"PlainUnchanged", "plain", "[a]\nk = \"v\" # c\n", "a", "k", {"\"v\" # c"}}),
     [](const ::testing::TestParamInfo<DecodeCase> &info) { return std::string(info.param.label); });
 
@@ -510,6 +545,97 @@ TEST(DialectFaults, PhpRefusesItsWordsAsNames) {
   }
   const std::string question = "a?b";
   EXPECT_EQ(iniTextCheck(INI_PART_NAME, question.data(), question.size(), php), INI_CHECK_FITS);
+}
+
+// What OpenSSL refuses, and what the profile refuses where OpenSSL reads a
+// variable on into the next line, which the scan has not read.
+TEST(DialectFaults, OpensslRefusesVariablesItCannotExpand) {
+  const int openssl = iniDialectFind("openssl");
+  const struct {
+    std::string text;
+    int fault;
+    std::size_t line;
+  } cases[] = {
+      {"[s]\na=1\nab=2\nx=$a\\\nb\n", INI_FAULT_OPEN_VARIABLE, 5},
+      {"[s]\na=1\nx=${a\\\n}\n", INI_FAULT_OPEN_VARIABLE, 3},
+      {"[s]\na=1\nx=y$\\\na\n", INI_FAULT_OPEN_VARIABLE, 3},
+      {"[s]\nx=$a\n[t]\na=1\n", INI_FAULT_NO_VARIABLE, 2},
+      {"[s]\na=" + std::string(65530, 'x') + "\nb=pqrstu$a\n", INI_FAULT_LONG_VARIABLE, 3},
+      {"[s]\na=" + std::string(65530, 'x') + "\nb=$a\"12345\"\n", INI_FAULT_LONG_VARIABLE, 3},
+  };
+  for (const auto &c : cases) {
+    iniReadReport report{};
+    EXPECT_EQ(iniTextScan(c.text.data(), c.text.size(), openssl, nullptr, nullptr, &report), 0);
+    EXPECT_EQ(report.fault, c.fault) << c.text.substr(0, 40);
+    EXPECT_EQ(report.line, c.line) << c.text.substr(0, 40);
+  }
+  // A variable that ends where the line goes on with white space is whole.
+  const std::string spaced = "[s]\na=1\nx=$a\\\n b\n";
+  EXPECT_EQ(decodedValues(openssl, spaced, "s", "x"), std::vector<std::string>{"1 b"});
+}
+
+// An edit after which OpenSSL would refuse the file, a variable having lost
+// the value it reads, is refused; one that leaves every variable a value is
+// made, and the variables read the new value.
+TEST(DialectFaults, OpensslRefusesAnEditThatLeavesAVariableWithoutItsValue) {
+  const int openssl = iniDialectFind("openssl");
+  const std::string text = "dir = ./demoCA\n[ca]\ncerts = $dir/certs\n";
+  std::size_t length = 0;
+  iniReadReport report{};
+  errno = 0;
+  EXPECT_EQ(iniTextRemove(text.data(), text.size(), openssl, "", "dir", &length, &report), nullptr);
+  EXPECT_EQ(errno, EBADMSG);
+  EXPECT_EQ(report.fault, INI_FAULT_NO_VARIABLE);
+  EXPECT_EQ(report.line, 2u);
+  EXPECT_EQ(iniTextRename(text.data(), text.size(), openssl, "", "dir", "top", &length, &report),
+            nullptr);
+  EXPECT_EQ(errno, EBADMSG);
+  char *set = iniTextSet(text.data(), text.size(), openssl, "", "dir", "/srv/ca", &length, &report);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(decodedValues(openssl, std::string(set, length), "ca", "certs"),
+            std::vector<std::string>{"/srv/ca/certs"});
+  std::free(set);
+  char *removed = iniTextRemove(text.data(), text.size(), openssl, "ca", "certs", &length, &report);
+  ASSERT_NE(removed, nullptr);
+  EXPECT_EQ(std::string(removed, length), "dir = ./demoCA\n[ca]\n");
+  std::free(removed);
+}
+
+// A file read as a stream keeps every value from its first line, through
+// the buffer's growth and moves: the store holds what the text's scan gives.
+TEST(DialectStream, OpensslFileReadExpandsAsTheTextScanDoes) {
+  const int openssl = iniDialectFind("openssl");
+  std::string text = "dir = ./demoCA\n[CA_default]\n";
+  for (int i = 0; i < 6000; ++i) {
+    text += "n" + std::to_string(i) + " = $dir/" + std::to_string(i) + " # note\n";
+  }
+  text += "[other]\nlast = ${CA_default::n5999}+$dir\n";
+  char path[] = "/tmp/inistore-openssl-XXXXXX";
+  const int descriptor = mkstemp(path);
+  ASSERT_GE(descriptor, 0);
+  ASSERT_EQ(write(descriptor, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(descriptor);
+  iniReadReport report{};
+  iniFile *read = iniFileRead(path, openssl, &report);
+  unlink(path);
+  ASSERT_NE(read, nullptr) << iniFaultText(report.fault) << " on line " << report.line;
+  const iniProperty *last = iniFileLookup(read, "other", "last");
+  ASSERT_NE(last, nullptr);
+  EXPECT_STREQ(last->value, "./demoCA/5999+./demoCA");
+  EXPECT_EQ(decodedValues(openssl, text, "other", "last"),
+            std::vector<std::string>{"./demoCA/5999+./demoCA"});
+  iniFileRelease(read);
+  // A fault of a stream is on the line the scan names.
+  const std::string faulty = text + "bad = $nowhere\n";
+  char faultyPath[] = "/tmp/inistore-openssl-XXXXXX";
+  const int again = mkstemp(faultyPath);
+  ASSERT_GE(again, 0);
+  ASSERT_EQ(write(again, faulty.data(), faulty.size()), static_cast<ssize_t>(faulty.size()));
+  close(again);
+  EXPECT_EQ(iniFileRead(faultyPath, openssl, &report), nullptr);
+  unlink(faultyPath);
+  EXPECT_EQ(report.fault, INI_FAULT_NO_VARIABLE);
+  EXPECT_EQ(report.line, 6005u);
 }
 
 TEST(DialectFlags, UnknownProfileBitsAreRefused) {

@@ -537,8 +537,115 @@ class SambaOwner:
         return "".join(pick(rng, alphabet) for _ in range(rng.randrange(0, 8)))
 
 
-OWNERS = {owner.profile: owner for owner in (GitOwner(), PythonOwner(), SystemdOwner(), PhpOwner(),
-                                             SambaOwner())}
+class OpensslOwner:
+    """OpenSSL's NCONF_load and NCONF_get_string, through tests/oracles'
+    openssl_oracle (its path in INISTORE_OPENSSL_ORACLE): every value of every
+    section, its variables expanded as OpenSSL expands them while it loads."""
+    profile = "openssl"
+    file_name = "openssl.cnf"
+    first_section = "default"
+    sections = ["ca", "req", "default", "CA_default"]
+    names_ = ["dir", "certs", "a", "b_2", "Name", "x.y"]
+    plain_words = ["a", "./demoCA", "1.0", "x=y", "semi;colon", "spa ce", "%(x)s", "ÄÖ", "-"]
+
+    def __init__(self):
+        self.oracle = os.environ.get("INISTORE_OPENSSL_ORACLE", "")
+
+    def header(self, text):
+        return text[1:text.index("]")].strip()
+
+    def available(self):
+        if self.oracle and os.access(self.oracle, os.X_OK):
+            return None
+        return "no openssl_oracle (INISTORE_OPENSSL_ORACLE; libssl-dev when it was built)"
+
+    def variable(self, rng, section, defined):
+        """A variable that reads a value given above: of this section, of
+        `default`, or of another section named in it; None when none is."""
+        named = [(s, n) for (s, n) in defined if n.replace("_", "").isalnum()]
+        here = [n for (s, n) in named if s in (section, "default")]
+        there = named
+        if there and (not here or rng.random() < 0.4):
+            s, n = pick(rng, there)
+            return pick(rng, ["$" + s + "::" + n, "${" + s + "::" + n + "}",
+                              "$(" + s + "::" + n + ")"])
+        if here:
+            n = pick(rng, here)
+            return pick(rng, ["$" + n, "${" + n + "}", "$(" + n + ")"])
+        return None
+
+    def raw_value(self, rng, section, defined):
+        parts = []
+        for _ in range(rng.randrange(1, 4)):
+            r = rng.random()
+            ref = self.variable(rng, section, defined) if r < 0.45 else None
+            if ref is not None:
+                # A byte that ends the name: the variable stands whole.
+                parts.append(ref + pick(rng, ["/", "-", "", ".pem"]))
+            elif r < 0.55:
+                parts.append(pick(rng, ["\\$x", "\\#1", "'$q # '", "\"$a\"", "`b#c`",
+                                        "a\\\\b"]))
+            else:
+                parts.append(pick(rng, self.plain_words))
+        text = pick(rng, ["", " ", "\t"]).join(parts)
+        if rng.random() < 0.15:
+            # Continued: the next line goes on as it stands.
+            text += pick(rng, [" \\\n  more", "\\\n-tail"])
+        if rng.random() < 0.25:
+            text += pick(rng, ["\t\t# note", " #", " # c"])
+        return text
+
+    def generate(self, rng):
+        lines, defined = [], []
+        section = "default"
+        for block in range(rng.randrange(1, 5)):
+            if block > 0 or rng.random() < 0.6:
+                section = pick(rng, self.sections)
+                lines.append("[ " + section + " ]" + pick(rng, ["", " # s"]))
+            for _ in range(rng.randrange(0, 6)):
+                r = rng.random()
+                if r < 0.08:
+                    lines.append(pick(rng, ["# c", "  # indented", "# goes on \\\nswallowed = 1"]))
+                elif r < 0.12:
+                    lines.append("")
+                else:
+                    name = pick(rng, self.names_)
+                    lines.append(name + pick(rng, [" = ", "=", "\t= "])
+                                 + self.raw_value(rng, section, defined))
+                    defined.append((section, name))
+        return "\n".join(lines) + "\n"
+
+    def read(self, path):
+        out = subprocess.run([self.oracle, path], capture_output=True, check=True).stdout
+        fields = out.decode("utf-8", "surrogateescape").split("\0")
+        return {(fields[i], fields[i + 1]): fields[i + 2] for i in range(0, len(fields) - 2, 3)}
+
+    def key(self, section, name):
+        return (section, name)
+
+    def names(self, rng):
+        return pick(rng, self.sections + ["new"]), pick(rng, self.names_)
+
+    def value(self, rng):
+        alphabet = "ab #$\"'`\\=\n\t x"
+        return "".join(pick(rng, alphabet) for _ in range(rng.randrange(0, 8)))
+
+    def reads_others(self, text):
+        """The keys whose values may read another value (a `$` outside an
+        escape): an edit of that other value changes them too."""
+        found, section = set(), "default"
+        for line in text.split("\n"):
+            t = line.strip()
+            if t.startswith("[") and "]" in t:
+                section = t[1:t.index("]")].strip()
+            elif "=" in t and "$" in t.replace("\\$", ""):
+                found.add((section, t[:t.index("=")].strip()))
+        return found
+
+
+OWNERS = {owner.profile: owner
+          for owner in (GitOwner(), PythonOwner(), SystemdOwner(), PhpOwner(), SambaOwner(),
+                        OpensslOwner())}
 
 
 def run(command, *args):
@@ -552,7 +659,7 @@ REFUSED = {}
 def sections_of(owner, text):
     """(section as its header writes it, name as spelt) of the lines that may
     be properties; a name the owner does not have is not compared."""
-    found, section = [], None
+    found, section = [], getattr(owner, "first_section", None)
     separators = "=:" if owner.profile == "python" else "="
     for line in text.split("\n"):
         t = line.strip()
@@ -671,6 +778,12 @@ def one_profile(owner, command, rounds, seed, failures):
                     want.pop(key, None)
                 elif getattr(owner, "tracks", lambda s, n: True)(section, name):
                     want[key] = value
+                if hasattr(owner, "reads_others"):
+                    # Values that read the edited one follow it; get checks
+                    # them against the owner below.
+                    for other in owner.reads_others(new.decode("utf-8", "surrogateescape")):
+                        if other != key and other in after:
+                            want[other] = after[other]
                 if after != want:
                     diff = {k: (want.get(k), after.get(k)) for k in set(want) | set(after)
                             if want.get(k) != after.get(k)}

@@ -23,6 +23,7 @@ using owner_cases::DecodeCase;
 using owner_cases::EditCase;
 using owner_cases::Query;
 using owner_cases::Reading;
+using owner_cases::RefusedText;
 using owner_cases::Value;
 
 class OwnerFile {
@@ -256,4 +257,27 @@ INSTANTIATE_TEST_SUITE_P(Profiles, OwnerGenerated,
                          testing::Values("mysql", "php", "samba", "openssl", "desktop"),
                          [](const testing::TestParamInfo<const char *> &info) {
                            return std::string(info.param);
+                         });
+
+// A text the owner refuses: it refuses it, naming the table's line.
+class OwnerRefusedAtLine : public testing::TestWithParam<RefusedText> {};
+
+TEST_P(OwnerRefusedAtLine, OwnerRefusesTheFileAtTheLine) {
+  const RefusedText &c = GetParam();
+  std::string missing;
+  const auto command = owner_cases::ownerCommand(c.profile, &missing);
+  if (command.empty()) {
+    GTEST_SKIP() << "the owner of " << c.profile << " is not installed: " << missing;
+  }
+  OwnerFile file(c.profile);
+  const Reading reading = owner_cases::ownerRead(command, file.write(c.text), {});
+  ASSERT_EQ(reading.outcome, Reading::refused) << "the owner reads it";
+  EXPECT_NE(reading.message.find("(line " + std::to_string(c.line) + ")"), std::string::npos)
+      << reading.message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, OwnerRefusedAtLine,
+                         testing::ValuesIn(owner_cases::refusedTexts()),
+                         [](const testing::TestParamInfo<RefusedText> &info) {
+                           return std::string(info.param.label);
                          });

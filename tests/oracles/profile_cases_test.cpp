@@ -689,4 +689,33 @@ INSTANTIATE_TEST_SUITE_P(Profiles, ProfileMerge, testing::ValuesIn(kMerges),
                            return std::string(info.param.label);
                          });
 
+// A text the owner refuses whole: the scan, the look-up and the store's
+// reader refuse it too, with a fault of that line.
+class ProfileRefusedAtLine : public testing::TestWithParam<owner_cases::RefusedText> {};
+
+TEST_P(ProfileRefusedAtLine, ScanFaultsAtTheOwnersLine) {
+  const owner_cases::RefusedText &c = GetParam();
+  const int flags = flagsOf(c.profile);
+  const std::size_t length = std::strlen(c.text);
+  iniReadReport report{};
+  EXPECT_EQ(iniTextScan(c.text, length, flags, nullptr, nullptr, &report), 0);
+  EXPECT_EQ(errno, EBADMSG);
+  EXPECT_NE(report.fault, INI_FAULT_NONE);
+  EXPECT_EQ(report.line, c.line);
+  report = iniReadReport{};
+  EXPECT_EQ(iniTextLookup(c.text, length, flags, "s", "a", nullptr, nullptr, &report), 0);
+  EXPECT_EQ(report.line, c.line);
+  report = iniReadReport{};
+  iniFile *ini = iniFileParse(c.text, length, flags, &report);
+  EXPECT_EQ(ini, nullptr);
+  EXPECT_EQ(report.line, c.line);
+  iniFileRelease(ini);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ProfileRefusedAtLine,
+                         testing::ValuesIn(owner_cases::refusedTexts()),
+                         [](const testing::TestParamInfo<owner_cases::RefusedText> &info) {
+                           return std::string(info.param.label);
+                         });
+
 }  // namespace
