@@ -560,7 +560,8 @@ INISTORE_API const iniProperty *iniFileLookup(const iniFile *ini, const char *se
  * for a section name and a name, as iniFileLookup() finds it but with the
  * names compared as that profile compares them (docs/format.md, "Profiles"):
  * under INI_DIALECT_GIT names and section names ASCII case-insensitively, a
- * subsection (from the header's first `"` on) byte for byte; under
+ * subsection byte for byte (`[remote.origin]`, `[remote "origin"]` and a
+ * SECTION `remote "origin"` are one section, as git keys them); under
  * INI_DIALECT_PYTHON names ASCII case-insensitively, section names byte for
  * byte; under INI_DIALECT_SYSTEMD, _PHP, _OPENSSL and _DESKTOP both byte for
  * byte; under INI_DIALECT_MYSQL both ASCII case-insensitively, with `-` equal
@@ -568,7 +569,11 @@ INISTORE_API const iniProperty *iniFileLookup(const iniFile *ini, const char *se
  * white space left out of names (`read only` is `readonly`) and each run of
  * white space in a section name equal to its first byte. Where the profile's
  * owner starts a section anew when its header is given again (PHP; Samba,
- * but for [global]), only the last section of the name is looked in. Under
+ * but for [global]), only the last section of the name is looked in for the
+ * names the restart forgets (every name under PHP, the parametric `x:y`
+ * under Samba). Under INI_DIALECT_OPENSSL the lines before the first header
+ * and the sections named `default` are one section, and a name missing from
+ * the section asked for is taken from it, as NCONF_get_string() takes it. Under
  * INI_DIALECT_PLAIN it answers exactly as iniFileLookup(). The handle keeps
  * no profile: the caller gives the one the handle was read with. Takes the
  * time iniFileLookup() takes.

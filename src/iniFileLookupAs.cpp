@@ -19,10 +19,8 @@ extern "C" const iniProperty *iniFileLookupAs(const iniFile *ini, int flags, con
   }
   const Dialect row = dialectOf(flags);
   if (row.sectionCase == NameCase::ascii && row.nameCase == NameCase::ascii &&
-      !row.sectionRestarts) {
+      !row.sectionRestarts && row.sectionDefault == nullptr) {
     return iniFileLookup(ini, section, name);
   }
-  iniRuleQuery query;
-  iniRuleQueryOf(query, row, section, name);
-  return iniRuleTake(ini, query).property;
+  return iniRuleLookUp(ini, row, section, name);
 }

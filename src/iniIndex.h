@@ -62,6 +62,7 @@ struct iniIndex {
   bool byRule;
   inistore::detail::NameCase sectionCase;
   inistore::detail::NameCase nameCase;
+  const char *sectionDefault;  // the row's default section, NULL for none
 };
 
 namespace inistore {
@@ -153,6 +154,7 @@ inline void iniIndexLayOut(iniIndex *index, std::size_t slots) {
   index->mask = slots - 1;
   index->entries = 0;
   index->byRule = false;
+  index->sectionDefault = nullptr;
   index->sectionCase = NameCase::ascii;
   index->nameCase = NameCase::ascii;
   index->slots = reinterpret_cast<std::uint64_t *>(index + 1);
@@ -227,7 +229,8 @@ inline std::size_t iniRuleSlot(const iniIndex *index, std::uint64_t hash, const 
       continue;
     }
     if ((name == nullptr || iniRuleMatchesLikely(entry.property->name, *name)) &&
-        iniRuleMatchesLikely(entry.section->name, section)) {
+        iniRuleMatchesLikely(iniRuleSectionName(index->sectionDefault, entry.section->name),
+                             section)) {
       return at;
     }
   }

@@ -22,7 +22,8 @@ bool enterByRule(iniIndex *index, const Dialect &row, const iniFile *ini, std::s
   iniRuleKey sectionKey;
   iniRuleKey nameKey;
   for (const iniSection *section = ini->lastSection; section != nullptr; section = section->prev) {
-    iniRuleKeyOf(sectionKey, row.sectionCase, section->name);
+    iniRuleKeyOf(sectionKey, row.sectionCase,
+                 iniRuleSectionName(row.sectionDefault, section->name));
     iniSip prefix = iniSipStart(index->k0, index->k1);
     iniRuleFeed(prefix, sectionKey);
     // Started anew by a later header of the name: only the names a restart
@@ -88,7 +89,7 @@ extern "C" iniIndex *iniIndexCreateAs(const iniFile *ini, int flags) {
   }
   const Dialect row = dialectOf(flags);
   if (row.sectionCase == NameCase::ascii && row.nameCase == NameCase::ascii &&
-      !row.sectionRestarts) {
+      !row.sectionRestarts && row.sectionDefault == nullptr) {
     return iniIndexCreate(ini);
   }
   const std::size_t counted = iniIndexCounted(ini);
@@ -113,6 +114,7 @@ extern "C" iniIndex *iniIndexCreateAs(const iniFile *ini, int flags) {
   index->byRule = true;
   index->sectionCase = row.sectionCase;
   index->nameCase = row.nameCase;
+  index->sectionDefault = row.sectionDefault;
   if (!enterByRule(index, row, ini, counted)) {
     std::free(index);
     errno = EINVAL;

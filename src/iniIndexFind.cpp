@@ -10,13 +10,24 @@ extern "C" const iniProperty *iniIndexFind(const iniIndex *index, const char *se
   if (index->byRule) {
     iniRuleKey sectionKey;
     iniRuleKey nameKey;
-    iniRuleKeyOf(sectionKey, index->sectionCase, section);
     iniRuleKeyOf(nameKey, index->nameCase, name);
-    iniSip s = iniSipStart(index->k0, index->k1);
-    iniRuleFeed(s, sectionKey);
-    iniRuleFeed(s, nameKey);
-    const std::uint64_t slot = index->slots[iniRuleSlot(index, iniSipEnd(s), sectionKey, &nameKey)];
-    return slot == 0 ? nullptr : index->entry[(slot & 0xFFFFFFFFU) - 1].property;
+    const auto find = [index, &sectionKey, &nameKey](const char *asked) -> const iniProperty * {
+      iniRuleKeyOf(sectionKey, index->sectionCase,
+                   iniRuleSectionName(index->sectionDefault, asked));
+      iniSip s = iniSipStart(index->k0, index->k1);
+      iniRuleFeed(s, sectionKey);
+      iniRuleFeed(s, nameKey);
+      const std::uint64_t slot =
+          index->slots[iniRuleSlot(index, iniSipEnd(s), sectionKey, &nameKey)];
+      return slot == 0 ? nullptr : index->entry[(slot & 0xFFFFFFFFU) - 1].property;
+    };
+    const iniProperty *found = find(section);
+    // A name missing from its section is taken from the default one.
+    if (found == nullptr && index->sectionDefault != nullptr &&
+        !iniRuleMatches(index->sectionDefault, sectionKey)) {
+      found = find(index->sectionDefault);
+    }
+    return found;
   }
   iniNameKey sectionKey;
   iniNameKey nameKey;

@@ -164,11 +164,20 @@ struct iniRuleQuery {
   iniRuleKey section;
   iniRuleKey name;
   bool restarts;
+  const char *sectionDefault;  // the row's default section, NULL for none
 };
+
+// The name a section stands under for a row with a default section
+// (OpenSSL's `default`): the lines before the first header, the section
+// with the empty name, are one section with it.
+inline const char *iniRuleSectionName(const char *sectionDefault, const char *name) {
+  return sectionDefault != nullptr && name[0] == '\0' ? sectionDefault : name;
+}
 
 inline void iniRuleQueryOf(iniRuleQuery &query, const Dialect &row, const char *section,
                            const char *name) {
-  iniRuleKeyOf(query.section, row.sectionCase, section);
+  query.sectionDefault = row.sectionDefault;
+  iniRuleKeyOf(query.section, row.sectionCase, iniRuleSectionName(row.sectionDefault, section));
   iniRuleKeyOf(query.name, row.nameCase, name);
   query.restarts = iniRuleRestarts(row, query.section.text.start, query.section.text.length) &&
                    restartForgetsName(row, query.name.text.start, query.name.text.length);
@@ -187,7 +196,7 @@ struct iniRuleTaken {
 inline iniRuleTaken iniRuleTake(const iniFile *ini, const iniRuleQuery &query) {
   iniRuleTaken taken{nullptr, nullptr, nullptr};
   for (const iniSection *s = ini->lastSection; s != nullptr; s = s->prev) {
-    if (!iniRuleMatches(s->name, query.section)) {
+    if (!iniRuleMatches(iniRuleSectionName(query.sectionDefault, s->name), query.section)) {
       continue;
     }
     if (taken.last == nullptr) {
@@ -205,6 +214,22 @@ inline iniRuleTaken iniRuleTake(const iniFile *ini, const iniRuleQuery &query) {
     }
   }
   return taken;
+}
+
+// What readers take for a section and a name under a row: the query's
+// property, else, under a row with a default section, the name's in that
+// section (OpenSSL takes a name missing from a section from `default`).
+inline const iniProperty *iniRuleLookUp(const iniFile *ini, const Dialect &row, const char *section,
+                                        const char *name) {
+  iniRuleQuery query;
+  iniRuleQueryOf(query, row, section, name);
+  const iniProperty *taken = iniRuleTake(ini, query).property;
+  if (taken != nullptr || row.sectionDefault == nullptr ||
+      iniRuleMatches(row.sectionDefault, query.section)) {
+    return taken;
+  }
+  iniRuleQueryOf(query, row, row.sectionDefault, name);
+  return iniRuleTake(ini, query).property;
 }
 
 }  // namespace detail

@@ -456,6 +456,45 @@ TEST_P(ProfileLookup, StoreEditsAgreeWithTextEdits) {
 INSTANTIATE_TEST_SUITE_P(Profiles, ProfileLookup, ::testing::ValuesIn(kProfileLookups),
                          [](const auto &info) { return std::string(info.param.label); });
 
+// OpenSSL takes a name missing from a section from its default one (the
+// lines before the first header and [default], one section to it): the text
+// layer, the store's walk, its index and inistore::File alike.
+TEST(ProfileLookup, OpensslTakesAMissingNameFromTheDefaultSection) {
+  const int openssl = iniDialectFind("openssl");
+  const std::string text = "dir = x\nonly = top\n[ca]\nk = 1\ndir = z\n[default]\ndir = y\n";
+  const struct {
+    const char *section;
+    const char *name;
+    std::optional<std::string> value;
+  } cases[] = {
+      {"ca", "dir", "z"},         {"ca", "only", "top"},      {"req", "dir", "y"},
+      {"", "dir", "y"},           {"default", "only", "top"}, {"ca", "k", "1"},
+      {"req", "k", std::nullopt},
+  };
+  iniFile *ini = iniFileParse(text.data(), text.size(), openssl, nullptr);
+  ASSERT_NE(ini, nullptr);
+  iniIndex *index = iniIndexCreateAs(ini, openssl);
+  ASSERT_NE(index, nullptr);
+  inistore::Read read = inistore::File::parse(text, openssl);
+  ASSERT_TRUE(read);
+  for (const auto &c : cases) {
+    EXPECT_EQ(textValue(text, openssl, c.section, c.name), c.value) << c.section << " " << c.name;
+    const iniProperty *walked = iniFileLookupAs(ini, openssl, c.section, c.name);
+    ASSERT_EQ(walked != nullptr, c.value.has_value()) << c.section << " " << c.name;
+    if (walked != nullptr) {
+      EXPECT_EQ(walked->value, *c.value);
+    }
+    EXPECT_EQ(iniIndexFind(index, c.section, c.name), walked) << c.section << " " << c.name;
+    const std::optional<std::string_view> got = read.file.get(c.section, c.name);
+    EXPECT_EQ(got.has_value(), c.value.has_value());
+    if (got && c.value) {
+      EXPECT_EQ(*got, *c.value);
+    }
+  }
+  iniIndexRelease(index);
+  iniFileRelease(ini);
+}
+
 // A section erased under a profile is each section of the name as the
 // profile compares section names, and no other.
 TEST(ProfileLookup, SectionEraseTakesTheSectionsOfTheName) {
