@@ -144,7 +144,11 @@ struct PartRule {
   bool gitHeader = false;
 };
 
-// One dialect. Bytes, not characters: nothing is decoded.
+// One dialect. Bytes, not characters: nothing is decoded. The fields stand
+// in the order of the rules they state, the first ones in that of plain's
+// initializer; the rows are constants of the compiler, so the padding that
+// order leaves costs no reader anything.
+// NOLINTNEXTLINE(clang-analyzer-optin.performance.Padding)
 struct Dialect {
   const char *label;  // of the row, for messages and tests
 
@@ -249,16 +253,15 @@ struct Dialect {
   // value (systemd).
   bool continuedIndentKept = false;
   // Headers as the owner reads them: where the name ends and what white space
-  // it keeps; whether any text after the close is passed over (configparser,
-  // MySQL, PHP, Samba, OpenSSL) rather than read by headerNote's rule; and
-  // what the owner refuses in a name: no byte at all (configparser, GLib) or
-  // bytes of headerRefused (GLib's control bytes and `[`), which are
+  // it keeps (headerName, with the enumerations below); whether any text
+  // after the close is passed over (configparser, MySQL, PHP, Samba, OpenSSL)
+  // rather than read by headerNote's rule; and what the owner refuses in a
+  // name: no byte at all (configparser, GLib) or bytes of headerRefused
+  // (GLib's control bytes and `[`, with the sets below), which are
   // INI_FAULT_BAD_SECTION. A header's name that keeps white space at an end
   // can be written with it.
-  HeaderName headerName = HeaderName::trimmed;
   bool headerTrailerIgnored = false;
   bool headerEmptyRefused = false;
-  ByteSet headerRefused = {{0, 0, 0, 0}};
   bool backslashNeedsText = false;
   bool variables = false;
 
@@ -285,6 +288,8 @@ struct Dialect {
   QuoteRule quoteRule = QuoteRule::toggle;
   // Escapes: what one not among escapeCodes reads as.
   UnknownEscape unknownEscape = UnknownEscape::fault;
+  HeaderName headerName = HeaderName::trimmed;
+  ByteSet headerRefused = {{0, 0, 0, 0}};
   // Under sectionRestarts, the names a restart forgets: those holding a byte
   // of this set (Samba forgets its parametric options, `x:y`, and keeps the
   // values of its own parameters); the empty set: every name (PHP).
