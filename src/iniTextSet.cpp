@@ -117,7 +117,14 @@ int iniSetLine(const iniLine *line, void *context) {
       scan->nextIndent = line->indentLength;
     }
   }
-  if (scan->follow == INI_SET_FOLLOW_CONTINUATIONS && line->kind == INI_LINE_CONTINUATION) {
+  if (scan->follow == INI_SET_FOLLOW_CONTINUATIONS && line->kind == INI_LINE_CONTINUATION &&
+      dialect.continuedAsWritten && scan->dropEnd == scan->dropAt && line->valueLength == 0 &&
+      line->commentLength == line->textLength) {
+    // OpenSSL: the first line after the value's holds nothing but the
+    // comment that took it in (or that begins it): the value is the first
+    // line's alone, and the comment stays with the lines it goes on to.
+    scan->follow = INI_SET_FOLLOW_NONE;
+  } else if (scan->follow == INI_SET_FOLLOW_CONTINUATIONS && line->kind == INI_LINE_CONTINUATION) {
     if (scan->dropEnd == scan->dropAt) {
       scan->lines = {line->start, line->indentLength, nullptr, 0};
       if (dialect.continuation == Continuation::backslash) {
