@@ -392,7 +392,9 @@ bool tabulate(MergeText *text, const Dialect &dialect, Rows<std::uint64_t> &hash
 // report filled otherwise.
 int catalogueText(MergeText *text, const Dialect &dialect, int flags, SipKey sip,
                   iniReadReport *report, Catalogue &scan) {
-  text->mark = markOf(text->text, text->length);
+  // A byte order mark that the owner reads as data (Samba) is part of the
+  // first line, never apart from it.
+  text->mark = dialect.byteOrderMark == ByteOrderMark::utf8 ? markOf(text->text, text->length) : 0;
   text->lastEndLength = kNone;
   text->firstProperty = kNone;
   scan.text = text;
@@ -718,11 +720,17 @@ Style styleOf(const MergeText &ours, std::size_t property) {
 }
 
 // THEIRS's comment lines [first, first + count), each as a line of OURS:
-// OURS's indentation and line end.
+// OURS's indentation and line end. A line the owner passes over that is no
+// comment keeps its own indentation, which may be what makes it one (PHP
+// reads `  no;e` as a name it passes over, `no;e` as a word it refuses).
 void putRun(Merge *merge, const Style &style, std::size_t first, std::size_t count) {
   for (std::size_t k = 0; k < count; ++k) {
     const MergeComment &c = merge->theirs.comments[first + k];
-    put(merge, style.indent, style.indentLength);
+    if (c.textLength > 0 && !merge->dialect->commentStart.has(merge->theirs.text[c.textAt])) {
+      put(merge, merge->theirs.text + c.lineAt, c.textAt - c.lineAt);
+    } else {
+      put(merge, style.indent, style.indentLength);
+    }
     put(merge, merge->theirs.text + c.textAt, c.textLength);
     put(merge, merge->lineEnd, merge->lineEndLength);
   }
@@ -765,7 +773,14 @@ void putProperty(Merge *merge, const Style &style, std::size_t t, bool blank) {
     put(merge, merge->lineEnd, merge->lineEndLength);
   }
   putRun(merge, style, p.runFirst, p.runCount);
-  put(merge, style.indent, style.indentLength);
+  if (merge->dialect->reservedNames != nullptr &&
+      reservedName(*merge->dialect, p.key.name, p.key.nameLength)) {
+    // A name that is a word of the owner's (PHP's `no`) is a name only as
+    // THEIRS indents it, by spaces alone.
+    put(merge, theirs.text + p.lineAt, p.indentLength);
+  } else {
+    put(merge, style.indent, style.indentLength);
+  }
   put(merge, p.key.name, p.key.nameLength);
   if (!p.bare) {
     // Without a name, the white space before the separator would deepen the
@@ -1424,7 +1439,8 @@ char *assemble(Merge *merge, std::size_t *newLength) {
     cursor = s.end;
   }
   std::memcpy(to, ours.text + cursor, ours.length - cursor);
-  return editFinish(result, size, ours.mark, newLength);
+  return editFinish(result, size, ours.mark, newLength,
+                    merge->dialect->byteOrderMark == ByteOrderMark::utf8);
 }
 
 }  // namespace
