@@ -1,8 +1,10 @@
 #ifndef INISTORE_SRC_INIINDEX_H
 #define INISTORE_SRC_INIINDEX_H
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "iniName.h"
@@ -160,6 +162,22 @@ inline void iniIndexLayOut(iniIndex *index, std::size_t slots) {
   index->slots = reinterpret_cast<std::uint64_t *>(index + 1);
   index->entry = reinterpret_cast<iniIndexEntry *>(index->slots + slots);
   std::memset(index->slots, 0, slots * sizeof(std::uint64_t));
+}
+
+// A new index for `names` names, seeded and laid out with every slot empty;
+// NULL with errno ENOMEM when the heap gives nothing.
+inline iniIndex *iniIndexAllocate(std::size_t names) {
+  const std::size_t slots = iniIndexSlotsFor(names);
+  const std::size_t bytes =
+      sizeof(iniIndex) + slots * sizeof(std::uint64_t) + names * sizeof(iniIndexEntry);
+  auto *index = static_cast<iniIndex *>(std::malloc(bytes));
+  if (index == nullptr) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  iniIndexSeed(index);
+  iniIndexLayOut(index, slots);
+  return index;
 }
 
 // Enters every name of the handle once, with the property readers take for

@@ -16,16 +16,10 @@ extern "C" iniIndex *iniIndexCreate(const iniFile *ini) {
     errno = EINVAL;
     return nullptr;
   }
-  const std::size_t slots = iniIndexSlotsFor(counted);
-  const std::size_t bytes =
-      sizeof(iniIndex) + slots * sizeof(std::uint64_t) + counted * sizeof(iniIndexEntry);
-  auto *index = static_cast<iniIndex *>(std::malloc(bytes));
+  iniIndex *index = iniIndexAllocate(counted);
   if (index == nullptr) {
-    errno = ENOMEM;
     return nullptr;
   }
-  iniIndexSeed(index);
-  iniIndexLayOut(index, slots);
   if (!iniIndexEnterAll(index, ini, counted)) {
     std::free(index);
     errno = EINVAL;

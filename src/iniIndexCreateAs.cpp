@@ -101,16 +101,10 @@ extern "C" iniIndex *iniIndexCreateAs(const iniFile *ini, int flags) {
     return nullptr;
   }
   const std::size_t names = counted + sections;
-  const std::size_t slots = iniIndexSlotsFor(names);
-  const std::size_t bytes =
-      sizeof(iniIndex) + slots * sizeof(std::uint64_t) + names * sizeof(iniIndexEntry);
-  auto *index = static_cast<iniIndex *>(std::malloc(bytes));
+  iniIndex *index = iniIndexAllocate(names);
   if (index == nullptr) {
-    errno = ENOMEM;
     return nullptr;
   }
-  iniIndexSeed(index);
-  iniIndexLayOut(index, slots);
   index->byRule = true;
   index->sectionCase = row.sectionCase;
   index->nameCase = row.nameCase;
