@@ -351,26 +351,62 @@ inline int lexProperty(iniLine *line, const char *textEnd, const char *mark, con
 
 // The bytes a walk through a value stops at: up to six (openssl's quotes,
 // `#`, `\\` and `$`), where the search of lines takes four.
-struct ValueNeedles {
-  unsigned char byte[6];
-  int count;
-};
-
 constexpr ValueNeedles valueNeedlesOf(ByteSet set) {
-  ValueNeedles needles{{0, 0, 0, 0, 0, 0}, 0};
+  ValueNeedles needles{{0, 0, 0, 0, 0, 0}, 0, {false, false, false, false, false, false}, 0, 0, 0};
   for (unsigned byte = 0; byte < 256 && needles.count < 6; ++byte) {
     if (set.has(static_cast<char>(byte))) {
       needles.byte[needles.count++] = static_cast<unsigned char>(byte);
     }
   }
+  // The run of needles (in order, within eight bytes of its first) with the
+  // most of them; a range pays for three or more.
+  int best = 0;
+  int bestFirst = 0;
+  for (int first = 0; first < needles.count; ++first) {
+    int run = 1;
+    while (first + run < needles.count && needles.byte[first + run] - needles.byte[first] < 8) {
+      ++run;
+    }
+    if (run > best) {
+      best = run;
+      bestFirst = first;
+    }
+  }
+  if (best >= 3) {
+    needles.inRange = best;
+    needles.low = needles.byte[bestFirst];
+    needles.span = static_cast<unsigned char>(needles.byte[bestFirst + best - 1] - needles.low);
+    for (int i = bestFirst; i < bestFirst + best; ++i) {
+      needles.ranged[i] = true;
+    }
+  }
   return needles;
 }
+
+// The bytes that mean something inside a value; the walk jumps between them
+// with the one search. A row whose `escape` only continues a line (systemd)
+// needs to look at the last byte alone.
+constexpr ByteSet valueSpecials(const Dialect &dialect) {
+  return unite(unite(unite(dialect.quotes, dialect.inlineComment != InlineComment::none
+                                               ? dialect.inlineCommentStart
+                                               : kNoBytes),
+                     dialect.escapeCodes != nullptr ? bytesOf("\\") : kNoBytes),
+               dialect.variables ? bytesOf("$") : kNoBytes);
+}
+
+// The needles of a row's valueSpecials(), kept as a constant that the
+// searches take by reference.
+template <const Dialect &dialect>
+struct ValueSpecials {
+  static constexpr ValueNeedles needles = valueNeedlesOf(valueSpecials(dialect));
+};
 
 // The first byte of [at, end) that is one of the needles, end for none, for
 // the short stretches of a value: eight bytes at a time in a word, without
 // the call of findAny(), which takes the stretches longer than 128 bytes
 // when there are four needles or fewer.
-inline const char *findInValue(const char *at, const char *end, ValueNeedles needles) {
+template <const ValueNeedles &needles>
+inline const char *findInValue(const char *at, const char *end) {
   if (end - at > 128 && needles.count <= 4) {
     return findAny(at, end,
                    Needles{{needles.byte[0], needles.byte[1], needles.byte[2], needles.byte[3]},
@@ -382,15 +418,10 @@ inline const char *findInValue(const char *at, const char *end, ValueNeedles nee
     // the one before it saw, which held no needle): no byte is left over.
     const char *last = end - 16;
     for (;;) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-      __m128i hits = _mm_setzero_si128();
-      for (int i = 0; i < needles.count; ++i) {
-        hits = _mm_or_si128(
-            hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(needles.byte[i]))));
-      }
-      const int mask = _mm_movemask_epi8(hits);
+      const unsigned mask =
+          valueNeedleMask<needles>(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at)));
       if (mask != 0) {
-        return at + __builtin_ctz(static_cast<unsigned>(mask));
+        return at + __builtin_ctz(mask);
       }
       if (at == last) {
         return end;
@@ -424,14 +455,16 @@ inline const char *findInValue(const char *at, const char *end, ValueNeedles nee
   return end;
 }
 
-// The value of a row that reads inside values (readsValues()): walks
+// The value of a row that reads inside values (readsValues()), walked:
 // [from, end), the rest of the trimmed line, with the quotes open as
 // `quoted` says, and sets the line's value (as written, up to its inline
-// comment or its continuing `escape`) and comment. Sets lexer->open when the
+// comment or its continuing `escape`) and comment; [quiet, end) is known to
+// hold none of the bytes it looks for. Sets lexer->open when the
 // line ends with an unescaped `escape` and the row continues so, with the
 // quotes' state then. Result: INI_FAULT_NONE or the fault of the value.
 template <const Dialect &dialect>
-inline int lexValue(Lexer *lexer, iniLine *line, const char *from, const char *end, bool quoted) {
+__attribute__((noinline)) int lexValueWalk(Lexer *lexer, iniLine *line, const char *from,
+                                           const char *end, bool quoted, const char *quiet) {
   constexpr bool backslash = dialect.continuation == Continuation::backslash;
   constexpr bool leading = dialect.quoteRule == QuoteRule::leading;
   const char *last = nullptr;  // after the line's last quote, for a leading quote
@@ -456,16 +489,7 @@ inline int lexValue(Lexer *lexer, iniLine *line, const char *from, const char *e
       return INI_FAULT_NONE;
     }
   }
-  // The bytes that mean something inside a value; the walk jumps between
-  // them with the one search. A row whose `escape` only continues a line
-  // (systemd) needs to look at the last byte alone.
-  constexpr ByteSet special =
-      unite(unite(unite(dialect.quotes, dialect.inlineComment != InlineComment::none
-                                            ? dialect.inlineCommentStart
-                                            : kNoBytes),
-                  dialect.escapeCodes != nullptr ? bytesOf("\\") : kNoBytes),
-            dialect.variables ? bytesOf("$") : kNoBytes);
-  constexpr ValueNeedles specials = valueNeedlesOf(special);
+  constexpr const ValueNeedles &specials = ValueSpecials<dialect>::needles;
   constexpr bool walks = specials.count > 0;
   static_assert(dialect.escapeCodes == nullptr || dialect.escape == '\\',
                 "the search for escapes looks for a backslash");
@@ -473,6 +497,7 @@ inline int lexValue(Lexer *lexer, iniLine *line, const char *from, const char *e
     end = from;
   }
   const char *at = walks ? from : end;
+  const char *seen = quiet < end ? quiet : end;
   if (leading && last != nullptr) {
     // Else the stretch up to the line's last quote hides the inline comment
     // (a lone quote hides nothing), and the quotes stay in the value.
@@ -482,12 +507,16 @@ inline int lexValue(Lexer *lexer, iniLine *line, const char *from, const char *e
   bool continued = false;
   bool loneEscape = false;  // a `\\` that ends the value and continues nothing
   char openQuote = '\0';    // the quote that opened them, when quotes pair
-  while (at < end) {
-    at = findInValue(at, end, specials);
-    if (at == end) {
+  while (at < seen) {
+    at = findInValue<ValueSpecials<dialect>::needles>(at, seen);
+    if (at == seen) {
       break;
     }
     const char c = *at;
+    if (specials.inRange > 0 && !valueSpecials(dialect).has(c)) {
+      ++at;  // a byte of the searched range that means nothing here
+      continue;
+    }
     if (dialect.escape != '\0' && c == dialect.escape &&
         (!dialect.escapeHidesOnlyQuoted || quoted)) {
       if (at + 1 == end) {
@@ -573,6 +602,33 @@ inline int lexValue(Lexer *lexer, iniLine *line, const char *from, const char *e
   return INI_FAULT_NONE;
 }
 
+// lexValue() where the line is lexed for a value with none of the bytes the
+// walk stops at, outside quotes, that no `\\` continues: most values.
+template <const Dialect &dialect>
+inline int lexValue(Lexer *lexer, iniLine *line, const char *from, const char *end, bool quoted,
+                    const char *quiet) {
+  constexpr bool backslash = dialect.continuation == Continuation::backslash;
+  constexpr bool walks = ValueSpecials<dialect>::needles.count > 0;
+  if ((walks && quiet > from) || quoted || from > end ||
+      (backslash && end > from && end[-1] == dialect.escape)) {
+    return lexValueWalk<dialect>(lexer, line, from, end, quoted, quiet);
+  }
+  while (end > from && dialect.space.has(end[-1])) {
+    --end;
+  }
+  line->value = from;
+  line->valueLength = static_cast<std::size_t>(end - from);
+  if (backslash) {
+    lexer->openSpace = false;
+    lexer->open = false;
+    lexer->openComment = false;
+    lexer->openCommentOfValue = false;
+    lexer->quoted = false;
+    lexer->openEmpty = lexer->openEmpty && end == from;
+  }
+  return INI_FAULT_NONE;
+}
+
 // Whether a `\\` continues a line whose text is [first, textEnd) under a row
 // whose `\\` continues only as the line's very last byte, ending an odd run.
 template <const Dialect &dialect>
@@ -616,7 +672,10 @@ inline const char *lexLine(Lexer *lexer, const char *at, const char *end, bool l
   static_assert(lexerReads(dialect), "the lexer reads every rule of the row");
   constexpr Needles stops = lineStops(dialect);
   constexpr Needles marks = needlesOf(dialect.separator);
-  const LineFound found = findLine(at, end, stops, marks);
+  constexpr const ValueNeedles &specials = ValueSpecials<dialect>::needles;
+  const LineFound found = readsValues(dialect) && specials.count > 0
+                              ? findLineQuiet<specials>(at, end, stops, marks)
+                              : findLine(at, end, stops, marks);
   const char *stop = found.stop;
   if (stop < end && *stop == dialect.fault) {
     *fault = INI_FAULT_NUL;
@@ -747,7 +806,7 @@ inline const char *lexLine(Lexer *lexer, const char *at, const char *end, bool l
                                  (dialect.spaceRunsAsOne && !lexer->openEmpty && !lexer->openSpace)
                              ? at
                              : first;
-      kind = lexValue<dialect>(lexer, line, from, textEnd, lexer->quoted);
+      kind = lexValue<dialect>(lexer, line, from, textEnd, lexer->quoted, found.quiet);
       if (kind == INI_FAULT_NONE && line->valueLength == 0 && lexer->open) {
         line->value = from;
       }
@@ -823,7 +882,7 @@ inline const char *lexLine(Lexer *lexer, const char *at, const char *end, bool l
       // An empty value after white space that ends the line stands at the
       // line's end, past textEnd: it stays empty there.
       kind = lexValue<dialect>(lexer, line, line->value,
-                               textEnd > line->value ? textEnd : line->value, false);
+                               textEnd > line->value ? textEnd : line->value, false, found.quiet);
       if (backslash && lexer->open) {
         lexer->openName = line->name;
         lexer->openNameLength = line->nameLength;

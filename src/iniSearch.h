@@ -52,7 +52,47 @@ struct LineFound {
   const char *stop;
   const char *mark;
   const char *searched;
+  // [quiet, stop) holds no byte of the specials findLineQuiet() looks for
+  // (quiet is stop when nothing is known of them).
+  const char *quiet;
 };
+
+// Up to six bytes searched for together: byte[0, count). A vector search
+// tests a run of three or more close needles as one range, [low, low +
+// span], in three operations for them all (openssl's `"`, `#`, `$` and `'`
+// lie in 0x22 to 0x27); `ranged` says which needles the range holds, and
+// `count` still counts every needle. A byte of the range that is no needle
+// is then found too: the caller passes over it.
+struct ValueNeedles {
+  unsigned char byte[6];
+  int count;
+  bool ranged[6];
+  unsigned char low;
+  unsigned char span;
+  int inRange;  // the needles the range holds; 0 for no range
+};
+
+// The bytes of [at, at + 16) that are needles, or in their range, as a mask.
+#if defined(INISTORE_SEARCH_SSE2)
+template <const ValueNeedles &needles>
+inline unsigned valueNeedleMask(__m128i bytes) {
+  __m128i hits = _mm_setzero_si128();
+  if (needles.inRange > 0) {
+    // A byte less `low` is at most `span` (unsigned) when it lies in the
+    // range: its minimum with `span` is then itself.
+    const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8(static_cast<char>(needles.low)));
+    hits = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(static_cast<char>(needles.span))),
+                          offset);
+  }
+  for (int i = 0; i < needles.count; ++i) {
+    if (!needles.ranged[i]) {
+      hits = _mm_or_si128(
+          hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(needles.byte[i]))));
+    }
+  }
+  return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+#endif
 
 // The first of the two `stops` bytes from at, and the first of `marks` (one
 // or two bytes are looked for at once; more are not) within the line's first
@@ -76,7 +116,7 @@ inline LineFound findLine(const char *at, const char *end, Needles stops, Needle
       if (mark == nullptr && markMask != 0) {
         mark = at + __builtin_ctz(markMask);
       }
-      return {at + offset, mark, at + offset};
+      return {at + offset, mark, at + offset, at + offset};
     }
     if (mark == nullptr && markMask != 0) {
       mark = at + __builtin_ctz(markMask);
@@ -85,7 +125,53 @@ inline LineFound findLine(const char *at, const char *end, Needles stops, Needle
 #else
   (void)marks;
 #endif
-  return {findAny(at, end, stops), mark, at};
+  const char *stop = findAny(at, end, stops);
+  return {stop, mark, at, stop};
+}
+
+// findLine() for a row that reads inside values, looking for the line's last
+// byte of `specials` in the same pass: the walk through a value skips what
+// holds none. It looks through the line's first 128 bytes; past them the
+// rest is left to findAny(), and nothing is known of the specials.
+template <const ValueNeedles &specials>
+inline LineFound findLineQuiet(const char *at, const char *end, Needles stops, Needles marks) {
+#if defined(INISTORE_SEARCH_SSE2)
+  const char *mark = nullptr;
+  const char *quiet = at;
+  const __m128i stop0 = _mm_set1_epi8(static_cast<char>(stops.byte[0]));
+  const __m128i stop1 = _mm_set1_epi8(static_cast<char>(stops.byte[1]));
+  const __m128i mark0 = _mm_set1_epi8(static_cast<char>(marks.byte[0]));
+  const __m128i mark1 = _mm_set1_epi8(static_cast<char>(marks.byte[marks.count > 1 ? 1 : 0]));
+  for (int chunk = 0; chunk < 8 && end - at >= 16; ++chunk, at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    const auto stopMask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, stop0), _mm_cmpeq_epi8(bytes, stop1))));
+    auto markMask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, mark0), _mm_cmpeq_epi8(bytes, mark1))));
+    unsigned specialMask = valueNeedleMask<specials>(bytes);
+    if (stopMask != 0) {
+      const int offset = __builtin_ctz(stopMask);
+      markMask &= (1U << offset) - 1;
+      specialMask &= (1U << offset) - 1;
+    }
+    if (mark == nullptr && markMask != 0) {
+      mark = at + __builtin_ctz(markMask);
+    }
+    if (specialMask != 0) {
+      quiet = at + (32 - __builtin_clz(specialMask));
+    }
+    if (stopMask != 0) {
+      const char *stop = at + __builtin_ctz(stopMask);
+      return {stop, mark, stop, quiet};
+    }
+  }
+  const char *stop = findAny(at, end, stops);
+  return {stop, mark, at, stop};
+#else
+  (void)marks;
+  const char *stop = findAny(at, end, stops);
+  return {stop, nullptr, at, stop};
+#endif
 }
 
 }  // namespace detail
