@@ -667,8 +667,9 @@ inline void lexCommentGoesOn(Lexer *lexer, const iniLine *line) {
 // and `last` is false: call again from the same `at` with more text. A line
 // that was given moves the lexer on to the next.
 template <const Dialect &dialect>
-inline const char *lexLine(Lexer *lexer, const char *at, const char *end, bool last, iniLine *line,
-                           int *fault) {
+__attribute__((always_inline)) inline const char *lexLine(Lexer *lexer, const char *at,
+                                                          const char *end, bool last, iniLine *line,
+                                                          int *fault) {
   static_assert(lexerReads(dialect), "the lexer reads every rule of the row");
   constexpr Needles stops = lineStops(dialect);
   constexpr Needles marks = needlesOf(dialect.separator);

@@ -86,8 +86,8 @@ inline unsigned valueNeedleMask(__m128i bytes) {
   }
   for (int i = 0; i < needles.count; ++i) {
     if (!needles.ranged[i]) {
-      hits = _mm_or_si128(
-          hits, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(needles.byte[i]))));
+      hits = _mm_or_si128(hits,
+                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(needles.byte[i]))));
     }
   }
   return static_cast<unsigned>(_mm_movemask_epi8(hits));
