@@ -44,6 +44,9 @@ std::vector<std::string> decodedValues(int flags, const std::string &text, const
   return collect.values;
 }
 
+// A line to end a text with, so that the line before it is not its last.
+const std::string kFill = "[z]\nfill = 0123456789abcdef\n";
+
 struct DecodeCase {
   const char *label;
   const char *profile;
@@ -96,6 +99,27 @@ INSTANTIATE_TEST_SUITE_P(
                    "hookspath",
                    {"/srv/hooks"}},
         DecodeCase{"GitSemicolonComment", "git", "[a]\nk = v;c\n", "a", "k", {"v"}},
+        // A byte that means something far into a long line: in its third 16
+        // bytes, past its first 128, and across a vector's edge; a line
+        // follows, as the lexer looks at whole vectors while the text has them.
+        DecodeCase{"GitCommentFarIntoTheLine",
+                   "git",
+                   "[a]\nk = " + std::string(40, 'x') + " # c\n" + kFill,
+                   "a",
+                   "k",
+                   {std::string(40, 'x')}},
+        DecodeCase{"GitCommentPastALongStretch",
+                   "git",
+                   "[a]\nk = " + std::string(150, 'y') + " ; c\n" + kFill,
+                   "a",
+                   "k",
+                   {std::string(150, 'y')}},
+        DecodeCase{"GitQuoteAcrossAVectorsEdge",
+                   "git",
+                   "[a]\nk = " + std::string(27, 'z') + "\"q # r\"\n" + kFill,
+                   "a",
+                   "k",
+                   {std::string(27, 'z') + "q # r"}},
         DecodeCase{"GitQuotesKeepCommentBytes",
                    "git",
                    "[user]\nname = \"A = B; C\" # who\n",

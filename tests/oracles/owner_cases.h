@@ -392,6 +392,34 @@ inline const std::vector<DecodeCase> &decodeCases() {
        "openssl",
        "[s]\nx=a`b#c`d\ny=`it's`\n",
        {{"s", "x", "ab#cd"}, {"s", "y", "it's"}}},
+      // Values longer than a vector, with the bytes between the quotes and
+      // `$` that mean nothing to OpenSSL (`%`, `&`) around those that do.
+      {"OpensslPercentAndAmpersandAreBytes",
+       "openssl",
+       "[s]\nc=1\na = 100% & more of it, then \"q # x\" # c\nb = %&%&%&%&%&%&%&%&%&$c%&'#'&\n"
+       "d = &&&&&&&&&&&&&&&&%%%%%%%%%%%%%%%%#&\n",
+       {{"s", "a", "100% & more of it, then q # x"},
+        {"s", "b", "%&%&%&%&%&%&%&%&%&1%&#&"},
+        {"s", "d", "&&&&&&&&&&&&&&&&%%%%%%%%%%%%%%%%"}}},
+      // A byte that means something far into a long line: in the line's
+      // second and third 16 bytes, at a vector's edge, and past its first 128;
+      // a line follows each, as the lexer looks at whole vectors while the
+      // text has them.
+      {"OpensslBytesFarIntoTheLine",
+       "openssl",
+       "[s]\nv=1\nw = kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk$v\nx = "
+       "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx # c\ny = "
+       "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy"
+       "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy # c\n"
+       "z = zzzzzzzzzzzzzzzzzzzzzzzzzzz\"q # r\"\nu = qqqqqqqqqqqqqq#\n[z]\nfill = "
+       "0123456789abcdef\n",
+       {{"s", "w", "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk1"},
+        {"s", "x", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"},
+        {"s", "y",
+         "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy"
+         "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy"},
+        {"s", "z", "zzzzzzzzzzzzzzzzzzzzzzzzzzzq # r"},
+        {"s", "u", "qqqqqqqqqqqqqq"}}},
       {"OpensslNamesKeepCaseAndLastWins",
        "openssl",
        "[s]\nA=1\na=2\na=3\n",
