@@ -12,79 +12,35 @@
 #include <cstddef>
 #include <string>
 
+#include "dialect_text.h"
 #include "inistore.h"
 
 namespace {
 
-// Whether the profile continues a value on the next line at all: mysql,
-// php and desktop do not, and their text has each value on one line.
-bool continues(int bits) {
-  const int profile = bits & INI_DIALECT_MASK;
-  return profile != INI_DIALECT_MYSQL && profile != INI_DIALECT_PHP &&
-         profile != INI_DIALECT_DESKTOP;
-}
-
-// Continued lines differ by profile: the same text but for them, so that
-// each profile reads the same values.
-std::string textFor(int bits) {
-  std::string text;
-  text.reserve(4 << 20);
-  for (int s = 0; s < 2000; ++s) {
-    text += "[Section" + std::to_string(s) + "]\n";
-    for (int p = 0; p < 20; ++p) {
-      text += "Name" + std::to_string(p) + " = value of property " + std::to_string(p) +
-              " in section " + std::to_string(s);
-      if (p % 10 == 9) {
-        text += !continues(bits)             ? " and more"
-                : bits == INI_DIALECT_PYTHON ? "\n    and more"
-                                             : " \\\n    and more";
-      }
-      text += '\n';
-    }
-    if (s % 4 == 0) {
-      text += "# a comment line\n\n";
-    }
-  }
-  return text;
-}
-
-struct Decoded {
-  int flags;
-  std::size_t bytes;
-  char buffer[256];
-};
-
-int decodeLine(const iniLine *line, void *context) {
-  auto *decoded = static_cast<Decoded *>(context);
-  decoded->bytes += iniLineDecode(line, decoded->flags, decoded->buffer, sizeof decoded->buffer);
-  return 1;
-}
-
 // The text is that of the profile `textBits`, read under `bits`.
 void scanCase(benchmark::State &state, int bits, int textBits) {
-  const std::string text = textFor(textBits);
+  const std::string text = dialectText(textBits);
   for (auto _ : state) {
-    Decoded decoded{bits, 0, {}};
-    if (iniTextScan(text.data(), text.size(), bits, decodeLine, &decoded, nullptr) == 0) {
+    const std::size_t bytes = dialectScan(text, bits);
+    if (bytes == 0) {
       state.SkipWithError("the scan refused the text");
       return;
     }
-    benchmark::DoNotOptimize(decoded.bytes);
+    benchmark::DoNotOptimize(bytes);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(text.size()));
 }
 
 void getCase(benchmark::State &state, int bits, int textBits) {
-  const std::string text = textFor(textBits);
+  const std::string text = dialectText(textBits);
   for (auto _ : state) {
-    Decoded decoded{bits, 0, {}};
-    if (iniTextLookup(text.data(), text.size(), bits, "Section1999", "Name19", decodeLine, &decoded,
-                      nullptr) == 0) {
+    const std::size_t bytes = dialectGet(text, bits);
+    if (bytes == 0) {
       state.SkipWithError("the look-up found nothing");
       return;
     }
-    benchmark::DoNotOptimize(decoded.bytes);
+    benchmark::DoNotOptimize(bytes);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(text.size()));
@@ -96,7 +52,7 @@ void getCase(benchmark::State &state, int bits, int textBits) {
 // Plain reads the text with bare names, which takes the continued parts for
 // names of their own.
 void storeCase(benchmark::State &state, int bits, int textBits, bool indexed) {
-  const std::string text = textFor(textBits);
+  const std::string text = dialectText(textBits);
   iniFile *ini = iniFileParse(text.data(), text.size(), bits, nullptr);
   iniIndex *index = ini != nullptr && indexed ? iniIndexCreateAs(ini, bits) : nullptr;
   if (ini == nullptr || (indexed && index == nullptr)) {
@@ -122,18 +78,10 @@ void storeCase(benchmark::State &state, int bits, int textBits, bool indexed) {
 }  // namespace
 
 void registerDialectCases() {
-  struct Profile {
-    const char *name;
-    int bits;
-  };
   // Each profile on its text, and plain on the same text, as the command
   // reads plain files (INI_READ_CONTINUATIONS).
-  const Profile profiles[] = {{"git", INI_DIALECT_GIT},         {"python", INI_DIALECT_PYTHON},
-                              {"systemd", INI_DIALECT_SYSTEMD}, {"mysql", INI_DIALECT_MYSQL},
-                              {"php", INI_DIALECT_PHP},         {"samba", INI_DIALECT_SAMBA},
-                              {"openssl", INI_DIALECT_OPENSSL}, {"desktop", INI_DIALECT_DESKTOP}};
-  const int plain = INI_DIALECT_PLAIN | INI_READ_CONTINUATIONS | INI_READ_BARE_NAMES;
-  for (const Profile &profile : profiles) {
+  const int plain = kDialectPlain;
+  for (const DialectProfile &profile : kDialectProfiles) {
     const std::string name = profile.name;
     benchmark::RegisterBenchmark(("dialect/scan/" + name).c_str(), scanCase, profile.bits,
                                  profile.bits)
