@@ -14,7 +14,7 @@ build=${1:-build/bench}
 shift $(($# < 1 ? $# : 1))
 profiles=("$@")
 [ ${#profiles[@]} -gt 0 ] || profiles=(git python systemd mysql php samba openssl desktop)
-driver="$build/bench/inistore_bench_dialect_count"
+driver="$build/bench/inistore_bench_dialect"
 [ -x "$driver" ] || { echo "no $driver: build it first (cmake --build --preset bench)" >&2; exit 1; }
 command -v valgrind >/dev/null || { echo "valgrind is needed" >&2; exit 1; }
 

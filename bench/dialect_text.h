@@ -2,7 +2,7 @@
 #define INISTORE_BENCH_DIALECT_TEXT_H
 
 // The text and the two readings that dialect_bench.cpp times and
-// dialect_count.cpp counts: the same code for both.
+// dialect_driver.cpp counts and times in alternation: the same code for all.
 
 #include <cstddef>
 #include <string>
