@@ -675,8 +675,8 @@ __attribute__((always_inline)) inline const char *lexLine(Lexer *lexer, const ch
   constexpr Needles marks = needlesOf(dialect.separator);
   constexpr const ValueNeedles &specials = ValueSpecials<dialect>::needles;
   const LineFound found = readsValues(dialect) && specials.count > 0
-                              ? findLineQuiet<specials>(at, end, stops, marks)
-                              : findLine(at, end, stops, marks);
+                              ? findLine<8, specials>(at, end, stops, marks)
+                              : findLine<2>(at, end, stops, marks);
   const char *stop = found.stop;
   if (stop < end && *stop == dialect.fault) {
     *fault = INI_FAULT_NUL;

@@ -52,7 +52,7 @@ struct LineFound {
   const char *stop;
   const char *mark;
   const char *searched;
-  // [quiet, stop) holds no byte of the specials findLineQuiet() looks for
+  // [quiet, stop) holds no byte of the specials findLine() was given
   // (quiet is stop when nothing is known of them).
   const char *quiet;
 };
@@ -94,61 +94,33 @@ inline unsigned valueNeedleMask(__m128i bytes) {
 }
 #endif
 
+// No bytes: the specials of a row that reads nothing inside values.
+inline constexpr ValueNeedles kNoValueNeedles{
+    {0, 0, 0, 0, 0, 0}, 0, {false, false, false, false, false, false}, 0, 0, 0};
+
 // The first of the two `stops` bytes from at, and the first of `marks` (one
 // or two bytes are looked for at once; more are not) within the line's first
-// 32 bytes, in one pass; the rest of a longer line is left to findAny().
+// 16 x `chunks` bytes, in one pass; the rest of a longer line is left to
+// findAny(). A row that reads inside values gives its `specials` too and
+// learns where the line's last of them stands (quiet), so that the walk
+// through a value skips what holds none; past the window nothing is known
+// of them.
+template <int chunks, const ValueNeedles &specials = kNoValueNeedles>
 inline LineFound findLine(const char *at, const char *end, Needles stops, Needles marks) {
   const char *mark = nullptr;
 #if defined(INISTORE_SEARCH_SSE2)
-  const __m128i stop0 = _mm_set1_epi8(static_cast<char>(stops.byte[0]));
-  const __m128i stop1 = _mm_set1_epi8(static_cast<char>(stops.byte[1]));
-  const __m128i mark0 = _mm_set1_epi8(static_cast<char>(marks.byte[0]));
-  const __m128i mark1 = _mm_set1_epi8(static_cast<char>(marks.byte[marks.count > 1 ? 1 : 0]));
-  for (int chunk = 0; chunk < 2 && end - at >= 16; ++chunk, at += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-    const auto stopMask = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, stop0), _mm_cmpeq_epi8(bytes, stop1))));
-    auto markMask = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, mark0), _mm_cmpeq_epi8(bytes, mark1))));
-    if (stopMask != 0) {
-      const int offset = __builtin_ctz(stopMask);
-      markMask &= (1U << offset) - 1;
-      if (mark == nullptr && markMask != 0) {
-        mark = at + __builtin_ctz(markMask);
-      }
-      return {at + offset, mark, at + offset, at + offset};
-    }
-    if (mark == nullptr && markMask != 0) {
-      mark = at + __builtin_ctz(markMask);
-    }
-  }
-#else
-  (void)marks;
-#endif
-  const char *stop = findAny(at, end, stops);
-  return {stop, mark, at, stop};
-}
-
-// findLine() for a row that reads inside values, looking for the line's last
-// byte of `specials` in the same pass: the walk through a value skips what
-// holds none. It looks through the line's first 128 bytes; past them the
-// rest is left to findAny(), and nothing is known of the specials.
-template <const ValueNeedles &specials>
-inline LineFound findLineQuiet(const char *at, const char *end, Needles stops, Needles marks) {
-#if defined(INISTORE_SEARCH_SSE2)
-  const char *mark = nullptr;
   const char *quiet = at;
   const __m128i stop0 = _mm_set1_epi8(static_cast<char>(stops.byte[0]));
   const __m128i stop1 = _mm_set1_epi8(static_cast<char>(stops.byte[1]));
   const __m128i mark0 = _mm_set1_epi8(static_cast<char>(marks.byte[0]));
   const __m128i mark1 = _mm_set1_epi8(static_cast<char>(marks.byte[marks.count > 1 ? 1 : 0]));
-  for (int chunk = 0; chunk < 8 && end - at >= 16; ++chunk, at += 16) {
+  for (int chunk = 0; chunk < chunks && end - at >= 16; ++chunk, at += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
     const auto stopMask = static_cast<unsigned>(_mm_movemask_epi8(
         _mm_or_si128(_mm_cmpeq_epi8(bytes, stop0), _mm_cmpeq_epi8(bytes, stop1))));
     auto markMask = static_cast<unsigned>(_mm_movemask_epi8(
         _mm_or_si128(_mm_cmpeq_epi8(bytes, mark0), _mm_cmpeq_epi8(bytes, mark1))));
-    unsigned specialMask = valueNeedleMask<specials>(bytes);
+    unsigned specialMask = specials.count > 0 ? valueNeedleMask<specials>(bytes) : 0;
     if (stopMask != 0) {
       const int offset = __builtin_ctz(stopMask);
       markMask &= (1U << offset) - 1;
@@ -165,13 +137,11 @@ inline LineFound findLineQuiet(const char *at, const char *end, Needles stops, N
       return {stop, mark, stop, quiet};
     }
   }
-  const char *stop = findAny(at, end, stops);
-  return {stop, mark, at, stop};
 #else
   (void)marks;
-  const char *stop = findAny(at, end, stops);
-  return {stop, nullptr, at, stop};
 #endif
+  const char *stop = findAny(at, end, stops);
+  return {stop, mark, at, stop};
 }
 
 }  // namespace detail
