@@ -10,6 +10,7 @@
 // form of iniName.h, eight bytes at a time; MySQL's, Samba's and git's section
 // names compare byte by byte, as sameName() of the row does.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -230,6 +231,40 @@ inline const iniProperty *iniRuleLookUp(const iniFile *ini, const Dialect &row, 
   }
   iniRuleQueryOf(query, row, row.sectionDefault, name);
   return iniRuleTake(ini, query).property;
+}
+
+// The order of two stored names under a rule, by the bytes it compares
+// (nameBytes(), git's section keys): 0 exactly where sameName() takes them
+// for one name.
+inline int iniRuleOrder(NameCase rule, const char *a, const char *b) {
+  const std::size_t aLength = std::strlen(a);
+  const std::size_t bLength = std::strlen(b);
+  return rule == NameCase::gitSection ? gitSectionOrder(a, aLength, b, bLength)
+                                      : orderOfNames(rule, a, aLength, b, bLength);
+}
+
+// Which of `count` stored names, in their order, is the first of its name
+// under a rule: first[i] for each. A sort of their places by name, then by
+// place, so in time n log n; `order` is room for `count` places.
+inline void iniRuleFirsts(NameCase rule, const char *const *names, std::size_t count,
+                          std::size_t *order, bool *first) {
+  for (std::size_t i = 0; i < count; ++i) {
+    order[i] = i;
+  }
+  std::sort(order, order + count, [&](std::size_t a, std::size_t b) {
+    const int by = iniRuleOrder(rule, names[a], names[b]);
+    return by != 0 ? by < 0 : a < b;
+  });
+  for (std::size_t i = 0; i < count; ++i) {
+    first[order[i]] = i == 0 || iniRuleOrder(rule, names[order[i - 1]], names[order[i]]) != 0;
+  }
+}
+
+// Whether a record of the store is a comment kept by INI_READ_COMMENTS under
+// the row: a name that begins with one of the row's comment starts and an
+// empty value (a line that begins so is a comment, never a name).
+inline bool iniRuleKeptComment(const Dialect &row, const iniProperty *property) {
+  return row.commentStart.has(property->name[0]) && property->value[0] == '\0';
 }
 
 }  // namespace detail
