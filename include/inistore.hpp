@@ -52,7 +52,9 @@
 // read or parsed with (its flags(); iniFileLookup() under plain): the last
 // property of that name in any section of that name; set() changes that
 // property, and remove() leaves nothing of the name (iniPropertyUpdateAs(),
-// iniPropertyEraseAs(), iniSectionEraseAs()). A File that holds many
+// iniPropertyEraseAs(), iniSectionEraseAs()); has(section), sections() and
+// names() compare names by the same profile (iniPropertyListAs(),
+// iniSectionListAs()). A File that holds many
 // properties when it is read or parsed keeps an index (iniIndexCreateAs())
 // and looks up through it; any
 // change made through the File drops the index, the non-const handle() drops
