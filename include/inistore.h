@@ -743,6 +743,22 @@ INISTORE_API int iniPropertyListAs(const iniFile *ini, int flags, const char *se
                                    int (*handler)(const iniProperty *property, void *context),
                                    void *context);
 
+/*
+ * iniPropertyCommentAs: whether a property record of a handle read with
+ * these flags holds a comment line that INI_READ_COMMENTS kept: a name that
+ * begins with one of the profile's comment starts (`;` and `#` under plain,
+ * `;` alone under INI_DIALECT_PHP, `#` alone under INI_DIALECT_OPENSSL and
+ * INI_DIALECT_DESKTOP; docs/format.md) and an empty value. Under PHP a line
+ * `#b =` is a property of that name, and no comment.
+ *
+ *   property  the record, only read; NULL is refused.
+ *   flags     as for iniFileLookupAs(); flags not known are refused.
+ *
+ * Result: 1 for a kept comment; 0 for any other property (errno left
+ * alone), and 0 with errno EINVAL for a NULL property or flags not known.
+ */
+INISTORE_API int iniPropertyCommentAs(const iniProperty *property, int flags);
+
 /* ---- Changing the store as readers look up ---------------------------- */
 
 /*

@@ -221,27 +221,30 @@ struct Arrow {
 }  // namespace detail
 
 // What a property record holds: a property, or a comment line kept by
-// INI_READ_COMMENTS (a name beginning with `;` or `#` and an empty value).
+// INI_READ_COMMENTS (a name beginning with one of the profile's comment
+// starts and an empty value: iniPropertyCommentAs()).
 enum class Kind { property, comment };
 
 // A property of a section, as the iteration over a Section gives it; a view
-// of the record, valid as long as the record.
+// of the record, valid as long as the record, which tells its kind by the
+// profile of the flags the File was read with (plain's when made from a
+// record alone).
 class Property {
  public:
   Property() noexcept = default;
-  explicit Property(const iniProperty *record) noexcept : record_(record) {}
+  explicit Property(const iniProperty *record, int flags = 0) noexcept
+      : record_(record), flags_(flags) {}
   std::string_view name() const noexcept { return record_->name; }
   std::string_view value() const noexcept { return record_->value; }
   Kind kind() const noexcept {
-    return (record_->name[0] == ';' || record_->name[0] == '#') && record_->value[0] == '\0'
-               ? Kind::comment
-               : Kind::property;
+    return iniPropertyCommentAs(record_, flags_) == 1 ? Kind::comment : Kind::property;
   }
   bool comment() const noexcept { return kind() == Kind::comment; }
   const iniProperty *record() const noexcept { return record_; }
 
  private:
   const iniProperty *record_ = nullptr;
+  int flags_ = 0;
 };
 
 // A forward iterator along the next links of records, from a first one. Its
@@ -258,9 +261,11 @@ class Iterator {
   using reference = View;
 
   Iterator() noexcept = default;
-  explicit Iterator(const Record *record) noexcept : record_(record) {}
-  View operator*() const noexcept { return View(record_); }
-  pointer operator->() const noexcept { return pointer{View(record_)}; }
+  // The flags the records were read with, handed to each view.
+  explicit Iterator(const Record *record, int flags = 0) noexcept
+      : record_(record), flags_(flags) {}
+  View operator*() const noexcept { return View(record_, flags_); }
+  pointer operator->() const noexcept { return pointer{View(record_, flags_)}; }
   Iterator &operator++() noexcept {
     record_ = record_->next;
     return *this;
@@ -275,6 +280,7 @@ class Iterator {
 
  private:
   const Record *record_ = nullptr;
+  int flags_ = 0;
 };
 
 // A section of a file; a range of its properties in order, kept comments
@@ -282,12 +288,13 @@ class Iterator {
 class Section {
  public:
   Section() noexcept = default;
-  explicit Section(const iniSection *record) noexcept : record_(record) {}
+  explicit Section(const iniSection *record, int flags = 0) noexcept
+      : record_(record), flags_(flags) {}
   std::string_view name() const noexcept { return record_->name; }
   // The records of the section, kept comments included.
   std::size_t size() const noexcept { return static_cast<std::size_t>(record_->propertyCount); }
   Iterator<iniProperty, Property> begin() const noexcept {
-    return Iterator<iniProperty, Property>(record_->firstProperty);
+    return Iterator<iniProperty, Property>(record_->firstProperty, flags_);
   }
   Iterator<iniProperty, Property> end() const noexcept {
     return Iterator<iniProperty, Property>(nullptr);
@@ -296,6 +303,7 @@ class Section {
 
  private:
   const iniSection *record_ = nullptr;
+  int flags_ = 0;
 };
 
 // A typed value: error 0 when it was converted, ENOENT when there is no such
@@ -478,7 +486,7 @@ class File {
 
   // The sections in order, a repeated name as often as it stands.
   Iterator<iniSection, Section> begin() const &noexcept {
-    return Iterator<iniSection, Section>(first());
+    return Iterator<iniSection, Section>(first(), flags_);
   }
   Iterator<iniSection, Section> end() const &noexcept {
     return Iterator<iniSection, Section>(nullptr);

@@ -256,6 +256,32 @@ TEST(Cxx, ListingsAndKinds) {
 #endif
 }
 
+// Iteration tells a kept comment by the profile's comment starts: PHP reads
+// `#b =` as a name (parse_ini_file: '#a' => '1', '#b' => ''), NCONF_load()
+// reads `;x =` as one (s: ;x, y), plain takes both for comments.
+TEST(Cxx, IterationTellsCommentsByTheProfile) {
+  const auto kinds = [](const char *text, int flags) {
+    inistore::Read read = inistore::File::parse(text, flags | INI_READ_COMMENTS);
+    EXPECT_TRUE(read) << read.reason();
+    std::string kinds;
+    for (const inistore::Section section : read.file) {
+      for (const inistore::Property property : section) {
+        kinds += property.comment() ? 'c' : 'p';
+      }
+    }
+    return kinds;
+  };
+  EXPECT_EQ(kinds("[s]\n; note\n#a = 1\n#b =\nc = 2\n", INI_DIALECT_PHP), "cppp");
+  EXPECT_EQ(kinds("[s]\n; note\n#a = 1\n#b =\nc = 2\n", 0), "cccp");
+  EXPECT_EQ(kinds("[s]\n# note\n;x =\ny = 1\n", INI_DIALECT_OPENSSL), "cpp");
+  EXPECT_EQ(kinds("[s]\n# note\n;x =\ny = 1\n", 0), "ccp");
+  // A view made from a record alone tells as plain does.
+  inistore::Read read = inistore::File::parse("[s]\n#b =\n", INI_DIALECT_PHP);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(inistore::Property(read.file.handle()->firstSection->firstProperty).kind(),
+            inistore::Kind::comment);
+}
+
 // The listings and has(section) under a profile answer as its owner reads
 // the text, each answer taken from the owner's reader (git config --list,
 // configparser's sections() and options(), testparm -s, my_print_defaults,
