@@ -461,8 +461,7 @@ class File {
     std::vector<std::string_view> names;
     if (ini_ != nullptr) {
       Listing listing{&names, false};
-      iniSectionListAs(ini_, flags_, &File::addSection, &listing);
-      listing.rethrow();
+      listing.listed(iniSectionListAs(ini_, flags_, &File::addSection, &listing));
     }
     return names;
   }
@@ -477,8 +476,7 @@ class File {
     std::vector<std::string_view> names;
     if (ini_ != nullptr) {
       Listing listing{&names, false};
-      listProperties(section.c_str(), &File::addName, &listing);
-      listing.rethrow();
+      listing.listed(listProperties(section.c_str(), &File::addName, &listing));
     }
     return names;
   }
@@ -562,8 +560,10 @@ class File {
   struct Listing {
     std::vector<std::string_view> *names;
     bool failed;
-    void rethrow() const {
-      if (failed) {
+    // After the C routine: a std::bad_alloc of a handler, or the routine's
+    // own ENOMEM, is thrown; a section not found lists nothing.
+    void listed(int result) const {
+      if (failed || (result != 1 && errno == ENOMEM)) {
         throw std::bad_alloc();
       }
     }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <iterator>
+#include <new>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -519,6 +520,20 @@ TEST(Cxx, MovedFromFileIsEmpty) {
 }
 
 // get() and get<T>() allocate nothing, with or without an index.
+// The listings' C routines take a block for their sort: when the heap
+// gives none, the listing throws rather than give fewer names.
+TEST(Cxx, ListingsWithoutMemoryThrow) {
+  const inistore::File file = parsed("[a]\nx = 1\n[b]\ny = 2\n");
+  alloc_hook::reset();
+  alloc_hook::failAfter(0);
+  EXPECT_THROW(static_cast<void>(file.sections()), std::bad_alloc);
+  alloc_hook::failAfter(0);
+  EXPECT_THROW(static_cast<void>(file.names("a")), std::bad_alloc);
+  alloc_hook::cancelFailure();
+  EXPECT_EQ(alloc_hook::live(), 0);
+  EXPECT_EQ(file.names("a"), (std::vector<std::string_view>{"x"}));
+}
+
 TEST(Cxx, LookUpsAllocateNothing) {
   for (int size : {10, 1000}) {
     const inistore::File file = parsed(largeText(size));
