@@ -37,58 +37,66 @@ extern "C" int iniPropertyListAs(const iniFile *ini, int flags, const char *sect
     return iniRuleMatches(iniRuleSectionName(row.sectionDefault, s->name), key);
   };
   const iniSection *last = nullptr;
-  for (const iniSection *s = ini->lastSection; s != nullptr && last == nullptr; s = s->prev) {
-    last = named(s) ? s : nullptr;
+  if (handler == nullptr) {
+    for (const iniSection *s = ini->lastSection; s != nullptr && last == nullptr; s = s->prev) {
+      last = named(s) ? s : nullptr;
+    }
+    if (last == nullptr) {
+      errno = ENOENT;
+      return 0;
+    }
+    return 1;
+  }
+  // The last section of the name, and room for every property of those
+  // sections.
+  std::size_t room = 0;
+  for (const iniSection *s = ini->firstSection; s != nullptr; s = s->next) {
+    if (named(s)) {
+      last = s;
+      for (const iniProperty *p = s->firstProperty; p != nullptr; p = p->next) {
+        ++room;
+      }
+    }
   }
   if (last == nullptr) {
     errno = ENOENT;
     return 0;
   }
-  if (handler == nullptr) {
-    return 1;
-  }
-  const bool restarts = iniRuleRestarts(row, key.text.start, key.text.length);
-  std::size_t count = 0;
-  for (const iniSection *s = ini->firstSection; s != nullptr; s = s->next) {
-    if (named(s)) {
-      for (const iniProperty *p = s->firstProperty; p != nullptr; p = p->next) {
-        count += iniListTakes(row, restarts, s == last, p) ? 1 : 0;
-      }
-    }
-  }
-  if (count == 0) {
+  if (room == 0) {
     return 1;
   }
   // One block: the properties taken in the file's order, their names, the
-  // places sorted, and which is the first of its name.
-  const std::size_t each =
-      sizeof(const iniProperty *) + sizeof(const char *) + sizeof(std::size_t) + sizeof(bool);
-  if (count > SIZE_MAX / each) {
+  // slots of the names' table, and which is the first of its name.
+  const std::size_t slotCount = iniRuleSlotCount(room);
+  const std::size_t each = sizeof(const iniProperty *) + sizeof(iniRuleName) + sizeof(bool);
+  if (slotCount == 0 || slotCount > SIZE_MAX / sizeof(std::size_t) / 2 ||
+      room > SIZE_MAX / 2 / each) {
     errno = ENOMEM;
     return 0;
   }
-  void *block = std::malloc(count * each);
+  void *block = std::malloc(room * each + slotCount * sizeof(std::size_t));
   if (block == nullptr) {
     errno = ENOMEM;
     return 0;
   }
   auto *taken = static_cast<const iniProperty **>(block);
-  auto *names = reinterpret_cast<const char **>(taken + count);
-  auto *order = reinterpret_cast<std::size_t *>(names + count);
-  auto *first = reinterpret_cast<bool *>(order + count);
-  std::size_t i = 0;
+  auto *names = reinterpret_cast<iniRuleName *>(taken + room);
+  auto *slots = reinterpret_cast<std::size_t *>(names + room);
+  auto *first = reinterpret_cast<bool *>(slots + slotCount);
+  const bool restarts = iniRuleRestarts(row, key.text.start, key.text.length);
+  std::size_t count = 0;
   for (const iniSection *s = ini->firstSection; s != nullptr; s = s->next) {
     if (named(s)) {
       for (const iniProperty *p = s->firstProperty; p != nullptr; p = p->next) {
         if (iniListTakes(row, restarts, s == last, p)) {
-          taken[i] = p;
-          names[i++] = p->name;
+          taken[count] = p;
+          names[count++] = {p->name, std::strlen(p->name)};
         }
       }
     }
   }
-  iniRuleFirsts(row.nameCase, names, count, order, first);
-  for (i = 0; i < count; ++i) {
+  iniRuleFirsts(row.nameCase, names, count, slots, slotCount, first);
+  for (std::size_t i = 0; i < count; ++i) {
     if (first[i] && handler(taken[i], context) == 0) {
       std::free(block);
       errno = ECANCELED;

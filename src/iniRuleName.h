@@ -10,13 +10,13 @@
 // form of iniName.h, eight bytes at a time; MySQL's, Samba's and git's section
 // names compare byte by byte, as sameName() of the row does.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "iniDialect.h"
 #include "iniName.h"
+#include "iniSip.h"
 #include "inistore.h"
 
 namespace inistore {
@@ -233,30 +233,51 @@ inline const iniProperty *iniRuleLookUp(const iniFile *ini, const Dialect &row, 
   return iniRuleTake(ini, query).property;
 }
 
-// The order of two stored names under a rule, by the bytes it compares
-// (nameBytes(), git's section keys): 0 exactly where sameName() takes them
-// for one name.
-inline int iniRuleOrder(NameCase rule, const char *a, const char *b) {
-  const std::size_t aLength = std::strlen(a);
-  const std::size_t bLength = std::strlen(b);
-  return rule == NameCase::gitSection ? gitSectionOrder(a, aLength, b, bLength)
-                                      : orderOfNames(rule, a, aLength, b, bLength);
+// A stored name and its length, for the listings.
+struct iniRuleName {
+  const char *text;
+  std::size_t length;
+};
+
+// The slots of iniRuleFirsts() for `count` names: a power of two at least
+// twice the count, so that the table is at most half full; 0 when there are
+// too many names to count them so.
+inline std::size_t iniRuleSlotCount(std::size_t count) {
+  std::size_t slots = 16;
+  while (slots / 2 < count) {
+    if (slots > SIZE_MAX / 2) {
+      return 0;
+    }
+    slots *= 2;
+  }
+  return slots;
 }
 
 // Which of `count` stored names, in their order, is the first of its name
-// under a rule: first[i] for each. A sort of their places by name, then by
-// place, so in time n log n; `order` is room for `count` places.
-inline void iniRuleFirsts(NameCase rule, const char *const *names, std::size_t count,
-                          std::size_t *order, bool *first) {
+// under a rule: first[i] for each. A table of open addressing over the
+// names (the number of a name plus one; 0 is free), keyed for the call so
+// that names written to collide cannot make it walk: in expected time
+// linear in the names. `slots` is room for slotCount places, a power of two
+// from iniRuleSlotCount().
+inline void iniRuleFirsts(NameCase rule, const iniRuleName *names, std::size_t count,
+                          std::size_t *slots, std::size_t slotCount, bool *first) {
+  std::memset(slots, 0, slotCount * sizeof(std::size_t));
+  const SipKey key = sipKeyFor(slots);
   for (std::size_t i = 0; i < count; ++i) {
-    order[i] = i;
-  }
-  std::sort(order, order + count, [&](std::size_t a, std::size_t b) {
-    const int by = iniRuleOrder(rule, names[a], names[b]);
-    return by != 0 ? by < 0 : a < b;
-  });
-  for (std::size_t i = 0; i < count; ++i) {
-    first[order[i]] = i == 0 || iniRuleOrder(rule, names[order[i - 1]], names[order[i]]) != 0;
+    const iniRuleName name = names[i];
+    std::size_t at =
+        static_cast<std::size_t>(sipNameHash(key, rule, name.text, name.length)) & (slotCount - 1);
+    first[i] = true;
+    for (; slots[at] != 0; at = (at + 1) & (slotCount - 1)) {
+      const iniRuleName seen = names[slots[at] - 1];
+      if (sameName(rule, seen.text, seen.length, name.text, name.length)) {
+        first[i] = false;
+        break;
+      }
+    }
+    if (first[i]) {
+      slots[at] = i + 1;
+    }
   }
 }
 

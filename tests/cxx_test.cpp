@@ -520,7 +520,39 @@ TEST(Cxx, MovedFromFileIsEmpty) {
 }
 
 // get() and get<T>() allocate nothing, with or without an index.
-// The listings' C routines take a block for their sort: when the heap
+// Many names, each in two spellings that the profile takes for one (Samba's
+// runs of white space and case, MySQL's `-` for `_`): each listed once, as
+// first spelt, in the order first met, the index of a large file kept.
+TEST(Cxx, ListingsOfManyNamesByTheProfile) {
+  std::string samba;
+  std::vector<std::string> shares;
+  for (int i = 0; i < 150; ++i) {
+    shares.push_back("Share " + std::to_string(i));
+    samba += "[" + shares.back() + "]\npath = /" + std::to_string(i) + "\n";
+  }
+  for (int i = 149; i >= 0; --i) {
+    samba += "[SHARE  " + std::to_string(i) + "]\nread only = no\n";
+  }
+  inistore::Read smb = inistore::File::parse(samba, INI_DIALECT_SAMBA);
+  ASSERT_TRUE(smb);
+  EXPECT_TRUE(smb.file.indexed());
+  EXPECT_EQ(strings(smb.file.sections()), shares);
+  EXPECT_EQ(smb.file.names("share 7"), (std::vector<std::string_view>{"path", "read only"}));
+  std::string mysql = "[mysqld]\n";
+  std::vector<std::string> options;
+  for (int i = 0; i < 150; ++i) {
+    options.push_back("opt-" + std::to_string(i) + "-x");
+    mysql += options.back() + " = 1\n";
+  }
+  for (int i = 0; i < 150; ++i) {
+    mysql += "OPT_" + std::to_string(i) + "_x = 2\n";
+  }
+  inistore::Read my = inistore::File::parse(mysql, INI_DIALECT_MYSQL);
+  ASSERT_TRUE(my);
+  EXPECT_EQ(strings(my.file.names("MySQLd")), options);
+}
+
+// The listings' C routines take a block for their table: when the heap
 // gives none, the listing throws rather than give fewer names.
 TEST(Cxx, ListingsWithoutMemoryThrow) {
   const inistore::File file = parsed("[a]\nx = 1\n[b]\ny = 2\n");
