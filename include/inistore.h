@@ -694,7 +694,8 @@ INISTORE_API int iniIndexRelease(iniIndex *index);
  *   context  handed to the handler as it is; may be NULL.
  *
  * Takes one block from the heap for the handle's sections, given back before
- * the call returns; time n log n in the number of sections.
+ * the call returns; expected time linear in the number of sections, whatever
+ * names a file holds.
  *
  * Result: 1 when every name was handed. 0 with errno EINVAL for a NULL
  * handle or flags not known (nothing is handed), ENOMEM when the heap gives
@@ -730,8 +731,9 @@ INISTORE_API int iniSectionListAs(const iniFile *ini, int flags,
  *   context  handed to the handler as it is; may be NULL.
  *
  * Takes one block from the heap for the properties of those sections, given
- * back before the call returns (none with a NULL handler); time linear in the
- * number of sections, and n log n in the properties of those sections.
+ * back before the call returns (none with a NULL handler); expected time
+ * linear in the number of sections and the properties of those sections,
+ * whatever names a file holds.
  *
  * Result: 1 when a section of that name is in the handle and every name was
  * handed (an empty section hands none). 0 with errno EINVAL for a NULL
