@@ -675,6 +675,92 @@ INISTORE_API const iniProperty *iniIndexFind(const iniIndex *index, const char *
  */
 INISTORE_API int iniIndexRelease(iniIndex *index);
 
+/*
+ * iniSectionListAs: hands the handle's section names to a handler, each
+ * name once, as iniFileLookupAs() with these flags compares section names
+ * (under INI_DIALECT_GIT `[remote "Origin"]` and `[remote "origin"]` are two
+ * names, `[Remote "origin"]` the second again; under INI_DIALECT_OPENSSL
+ * the section of the lines before the first header and those named
+ * `default` are one). For each name the handler gets the first section of
+ * that name, so its name as first spelt, and the names come in the order
+ * they first appear, the empty name of the lines before the first header
+ * included. Reads only, as iniFileLookupAs() does.
+ *
+ *   ini      the handle, only read, its sections by their next links; NULL
+ *            is refused.
+ *   flags    as for iniFileLookupAs(); flags not known are refused.
+ *   handler  called with each section as described, and the context;
+ *            returning 0 stops there. NULL to hand nothing.
+ *   context  handed to the handler as it is; may be NULL.
+ *
+ * Takes one block from the heap for the handle's sections, given back before
+ * the call returns; expected time linear in the number of sections, whatever
+ * names a file holds.
+ *
+ * Result: 1 when every name was handed. 0 with errno EINVAL for a NULL
+ * handle or flags not known (nothing is handed), ENOMEM when the heap gives
+ * nothing (nothing is handed), ECANCELED when the handler returned 0.
+ */
+INISTORE_API int iniSectionListAs(const iniFile *ini, int flags,
+                                  int (*handler)(const iniSection *section, void *context),
+                                  void *context);
+
+/*
+ * iniPropertyListAs: hands the names of the sections of a name to a handler,
+ * each name once, as iniFileLookupAs() with these flags compares section
+ * names and names (under INI_DIALECT_MYSQL `log-bin` and `log_bin` are one
+ * name; under INI_DIALECT_SAMBA `read only` and `readonly`). The names are
+ * those readers take: where the profile's owner starts a section anew when
+ * its header is given again (PHP: every name; Samba, but for [global]: the
+ * parametric `x:y`), a name the restart forgets is taken from the last
+ * section of the name only, as iniFileLookupAs() takes it. A comment kept by
+ * INI_READ_COMMENTS (a name beginning with one of the profile's comment
+ * starts, and an empty value) is no name. For each name the handler gets the
+ * first property of that name taken, so its name as first spelt, and the
+ * names come in the order they first appear. The names iniFileLookupAs()
+ * takes from OpenSSL's `default` for another section are not that section's.
+ * Reads only, as iniFileLookupAs() does.
+ *
+ *   ini      the handle, only read; NULL is refused.
+ *   flags    as for iniFileLookupAs(); flags not known are refused.
+ *   section  the section's name, only read, trimmed and cut as
+ *            iniFileLookupAs() takes it; NULL is refused.
+ *   handler  called with each property as described, and the context;
+ *            returning 0 stops there. NULL to learn only whether a section
+ *            of that name is in the handle.
+ *   context  handed to the handler as it is; may be NULL.
+ *
+ * Takes one block from the heap for the properties of those sections, given
+ * back before the call returns (none with a NULL handler); expected time
+ * linear in the number of sections and the properties of those sections,
+ * whatever names a file holds.
+ *
+ * Result: 1 when a section of that name is in the handle and every name was
+ * handed (an empty section hands none). 0 with errno EINVAL for a NULL
+ * handle or section or flags not known, ENOENT when there is no section of
+ * that name, ENOMEM when the heap gives nothing (nothing is handed for these),
+ * ECANCELED when the handler returned 0.
+ */
+INISTORE_API int iniPropertyListAs(const iniFile *ini, int flags, const char *section,
+                                   int (*handler)(const iniProperty *property, void *context),
+                                   void *context);
+
+/*
+ * iniPropertyCommentAs: whether a property record of a handle read with
+ * these flags holds a comment line that INI_READ_COMMENTS kept: a name that
+ * begins with one of the profile's comment starts (`;` and `#` under plain,
+ * `;` alone under INI_DIALECT_PHP, `#` alone under INI_DIALECT_OPENSSL and
+ * INI_DIALECT_DESKTOP; docs/format.md) and an empty value. Under PHP a line
+ * `#b =` is a property of that name, and no comment.
+ *
+ *   property  the record, only read; NULL is refused.
+ *   flags     as for iniFileLookupAs(); flags not known are refused.
+ *
+ * Result: 1 for a kept comment; 0 for any other property (errno left
+ * alone), and 0 with errno EINVAL for a NULL property or flags not known.
+ */
+INISTORE_API int iniPropertyCommentAs(const iniProperty *property, int flags);
+
 /* ---- Changing the store as readers look up ---------------------------- */
 
 /*
@@ -1413,7 +1499,8 @@ INISTORE_API char *iniTextEdit(const char *text, size_t length, int flags,
  * The text is scanned twice, the second time to copy it into the result.
  *
  * Result and errno as described above for the edits; ENOENT when no such
- * section (a header of it), or no such property, is in the text, and EEXIST
+ * section (a header of it), or no such property, is in the text (a section
+ * or a name that no line can hold, see iniTextCheck(), never is), and EEXIST
  * as said, with the report's fault INI_FAULT_NONE and line 0 for both.
  */
 INISTORE_API char *iniTextRename(const char *text, size_t length, int flags, const char *section,

@@ -52,7 +52,9 @@
 // read or parsed with (its flags(); iniFileLookup() under plain): the last
 // property of that name in any section of that name; set() changes that
 // property, and remove() leaves nothing of the name (iniPropertyUpdateAs(),
-// iniPropertyEraseAs(), iniSectionEraseAs()). A File that holds many
+// iniPropertyEraseAs(), iniSectionEraseAs()); has(section), sections() and
+// names() compare names by the same profile (iniPropertyListAs(),
+// iniSectionListAs()). A File that holds many
 // properties when it is read or parsed keeps an index (iniIndexCreateAs())
 // and looks up through it; any
 // change made through the File drops the index, the non-const handle() drops
@@ -209,74 +211,6 @@ std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>, int> convert
   return 0;
 }
 
-constexpr bool isSpace(char c) noexcept {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-constexpr char fold(char c) noexcept {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// A caller's name as the routines take it: trimmed of ASCII white space.
-inline std::string_view trimmed(std::string_view text) noexcept {
-  while (!text.empty() && isSpace(text.front())) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && isSpace(text.back())) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
-// A caller's name as the store's finds take it: its first INI_TEXT_MAX
-// bytes, trimmed.
-inline std::string_view storedName(const char *name) noexcept {
-  return trimmed(std::string_view(name, strnlen(name, INI_TEXT_MAX)));
-}
-
-// Whether two names are the same, A to Z equal to a to z.
-inline bool sameName(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold(a[i]) != fold(b[i])) {
-      return false;
-    }
-  }
-  return true;
-}
-
-inline bool nameBefore(std::string_view a, std::string_view b) noexcept {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return static_cast<unsigned char>(fold(x)) < static_cast<unsigned char>(fold(y));
-  });
-}
-
-// The names of a list, each once, as first spelt, in the order they first
-// appear; by a sort, so in time n log n.
-template <typename Name>
-std::vector<Name> distinct(std::vector<Name> names) {
-  std::vector<std::size_t> order(names.size());
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    order[i] = i;
-  }
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return nameBefore(names[a], names[b]); });
-  std::vector<bool> repeated(names.size(), false);
-  for (std::size_t i = 1; i < order.size(); ++i) {
-    repeated[order[i]] = sameName(names[order[i - 1]], names[order[i]]);
-  }
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (!repeated[i]) {
-      names[kept++] = std::move(names[i]);
-    }
-  }
-  names.resize(kept);
-  return names;
-}
-
 // The "pointer" of an iterator whose reference is a value.
 template <typename View>
 struct Arrow {
@@ -287,27 +221,30 @@ struct Arrow {
 }  // namespace detail
 
 // What a property record holds: a property, or a comment line kept by
-// INI_READ_COMMENTS (a name beginning with `;` or `#` and an empty value).
+// INI_READ_COMMENTS (a name beginning with one of the profile's comment
+// starts and an empty value: iniPropertyCommentAs()).
 enum class Kind { property, comment };
 
 // A property of a section, as the iteration over a Section gives it; a view
-// of the record, valid as long as the record.
+// of the record, valid as long as the record, which tells its kind by the
+// profile of the flags the File was read with (plain's when made from a
+// record alone).
 class Property {
  public:
   Property() noexcept = default;
-  explicit Property(const iniProperty *record) noexcept : record_(record) {}
+  explicit Property(const iniProperty *record, int flags = 0) noexcept
+      : record_(record), flags_(flags) {}
   std::string_view name() const noexcept { return record_->name; }
   std::string_view value() const noexcept { return record_->value; }
   Kind kind() const noexcept {
-    return (record_->name[0] == ';' || record_->name[0] == '#') && record_->value[0] == '\0'
-               ? Kind::comment
-               : Kind::property;
+    return iniPropertyCommentAs(record_, flags_) == 1 ? Kind::comment : Kind::property;
   }
   bool comment() const noexcept { return kind() == Kind::comment; }
   const iniProperty *record() const noexcept { return record_; }
 
  private:
   const iniProperty *record_ = nullptr;
+  int flags_ = 0;
 };
 
 // A forward iterator along the next links of records, from a first one. Its
@@ -324,9 +261,11 @@ class Iterator {
   using reference = View;
 
   Iterator() noexcept = default;
-  explicit Iterator(const Record *record) noexcept : record_(record) {}
-  View operator*() const noexcept { return View(record_); }
-  pointer operator->() const noexcept { return pointer{View(record_)}; }
+  // The flags the records were read with, handed to each view.
+  explicit Iterator(const Record *record, int flags = 0) noexcept
+      : record_(record), flags_(flags) {}
+  View operator*() const noexcept { return View(record_, flags_); }
+  pointer operator->() const noexcept { return pointer{View(record_, flags_)}; }
   Iterator &operator++() noexcept {
     record_ = record_->next;
     return *this;
@@ -341,6 +280,7 @@ class Iterator {
 
  private:
   const Record *record_ = nullptr;
+  int flags_ = 0;
 };
 
 // A section of a file; a range of its properties in order, kept comments
@@ -348,12 +288,13 @@ class Iterator {
 class Section {
  public:
   Section() noexcept = default;
-  explicit Section(const iniSection *record) noexcept : record_(record) {}
+  explicit Section(const iniSection *record, int flags = 0) noexcept
+      : record_(record), flags_(flags) {}
   std::string_view name() const noexcept { return record_->name; }
   // The records of the section, kept comments included.
   std::size_t size() const noexcept { return static_cast<std::size_t>(record_->propertyCount); }
   Iterator<iniProperty, Property> begin() const noexcept {
-    return Iterator<iniProperty, Property>(record_->firstProperty);
+    return Iterator<iniProperty, Property>(record_->firstProperty, flags_);
   }
   Iterator<iniProperty, Property> end() const noexcept {
     return Iterator<iniProperty, Property>(nullptr);
@@ -362,6 +303,7 @@ class Section {
 
  private:
   const iniSection *record_ = nullptr;
+  int flags_ = 0;
 };
 
 // A typed value: error 0 when it was converted, ENOENT when there is no such
@@ -502,9 +444,10 @@ class File {
   }
   const iniProperty *lookup(Text section, Text name) const && = delete;
 
-  // Whether a section of that name is in the file.
+  // Whether a section of that name is in the file, its name compared as
+  // lookup() compares it (iniPropertyListAs()).
   [[nodiscard]] bool has(Text section) const noexcept {
-    return ini_ != nullptr && lastSection(section.c_str()) != nullptr;
+    return ini_ != nullptr && listProperties(section.c_str(), nullptr, nullptr) == 1;
   }
   // Whether get() finds the property.
   [[nodiscard]] bool has(Text section, Text name) const noexcept {
@@ -513,38 +456,35 @@ class File {
 
   // The section names, each once as first spelt, in the order they first
   // appear (the empty name of the properties before the first header
-  // included).
+  // included), compared as lookup() compares them (iniSectionListAs()).
   [[nodiscard]] std::vector<std::string_view> sections() const &INISTORE_LIFETIMEBOUND {
     std::vector<std::string_view> names;
-    for (const iniSection *s = first(); s != nullptr; s = s->next) {
-      names.emplace_back(s->name);
+    if (ini_ != nullptr) {
+      Listing listing{&names, false};
+      listing.listed(iniSectionListAs(ini_, flags_, &File::addSection, &listing));
     }
-    return detail::distinct(std::move(names));
+    return names;
   }
   std::vector<std::string_view> sections() const && = delete;
 
-  // The names of the properties of every section of that name, each once as
-  // first spelt, in the order they first appear; kept comments are left out.
+  // The names of the properties of every section of that name that get()
+  // reads, each once as first spelt, in the order they first appear, all
+  // compared as lookup() compares them (iniPropertyListAs(): where the
+  // profile's owner starts a section anew, a name it forgets only from the
+  // last section of the name); kept comments are left out.
   [[nodiscard]] std::vector<std::string_view> names(Text section) const &INISTORE_LIFETIMEBOUND {
     std::vector<std::string_view> names;
-    const std::string_view wanted = detail::storedName(section.c_str());
-    for (const iniSection *s = first(); s != nullptr; s = s->next) {
-      if (!detail::sameName(s->name, wanted)) {
-        continue;
-      }
-      for (const iniProperty *p = s->firstProperty; p != nullptr; p = p->next) {
-        if (Property(p).kind() == Kind::property) {
-          names.emplace_back(p->name);
-        }
-      }
+    if (ini_ != nullptr) {
+      Listing listing{&names, false};
+      listing.listed(listProperties(section.c_str(), &File::addName, &listing));
     }
-    return detail::distinct(std::move(names));
+    return names;
   }
   std::vector<std::string_view> names(Text section) const && = delete;
 
   // The sections in order, a repeated name as often as it stands.
   Iterator<iniSection, Section> begin() const &noexcept {
-    return Iterator<iniSection, Section>(first());
+    return Iterator<iniSection, Section>(first(), flags_);
   }
   Iterator<iniSection, Section> end() const &noexcept {
     return Iterator<iniSection, Section>(nullptr);
@@ -610,14 +550,45 @@ class File {
     return ini_ != nullptr ? ini_->firstSection : nullptr;
   }
 
-  const iniSection *lastSection(const char *name) const noexcept {
-    const std::string_view wanted = detail::storedName(name);
-    for (const iniSection *s = ini_->lastSection; s != nullptr; s = s->prev) {
-      if (detail::sameName(s->name, wanted)) {
-        return s;
+  int listProperties(const char *section, int (*handler)(const iniProperty *, void *),
+                     void *context) const noexcept {
+    return iniPropertyListAs(ini_, flags_, section, handler, context);
+  }
+
+  // The handlers below run inside the C routines, which no exception may
+  // cross: a std::bad_alloc stops the routine and is thrown again after it.
+  struct Listing {
+    std::vector<std::string_view> *names;
+    bool failed;
+    // After the C routine: a std::bad_alloc of a handler, or the routine's
+    // own ENOMEM, is thrown; a section not found lists nothing.
+    void listed(int result) const {
+      if (failed || (result != 1 && errno == ENOMEM)) {
+        throw std::bad_alloc();
       }
     }
-    return nullptr;
+  };
+
+  static int addSection(const iniSection *section, void *context) noexcept {
+    auto &listing = *static_cast<Listing *>(context);
+    try {
+      listing.names->emplace_back(section->name);
+    } catch (const std::bad_alloc &) {
+      listing.failed = true;
+      return 0;
+    }
+    return 1;
+  }
+
+  static int addName(const iniProperty *property, void *context) noexcept {
+    auto &listing = *static_cast<Listing *>(context);
+    try {
+      listing.names->emplace_back(property->name);
+    } catch (const std::bad_alloc &) {
+      listing.failed = true;
+      return 0;
+    }
+    return 1;
   }
 
   void reset() noexcept {
@@ -860,22 +831,30 @@ class Document {
     return take(edited, length);
   }
 
-  // Renames every section of that name: only the names in their headers
-  // change. False with errno, the text as it was: ENOENT when there is no
-  // such header, EEXIST when a section is named newName already (unless it
-  // is the same name, spelt otherwise), EINVAL when newName cannot stand as
-  // a section name (iniTextCheck()), is empty, or section is empty.
+  // iniTextRename(): renames every section of that name, the names compared
+  // as get() compares them: only the names in their headers change. False
+  // with errno, the text as it was: ENOENT when there is no such header,
+  // EEXIST when a section is named newName already (unless it is the same
+  // name, spelt otherwise), EINVAL when newName cannot stand as a section
+  // name (iniTextCheck()), is empty, or section is empty.
   [[nodiscard]] bool rename(Text section, Text newName) noexcept {
-    return renameLines(section.c_str(), nullptr, newName.c_str());
+    std::size_t length = 0;
+    char *edited = iniTextRename(text_, length_, flags_, section.c_str(), nullptr, newName.c_str(),
+                                 &length, nullptr);
+    return take(edited, length);
   }
 
-  // Renames the property of that name in every section of that name: only
-  // the names in its lines change. False with errno, the text as it was:
-  // ENOENT when there is no such property, EEXIST when a property of those
-  // sections is named newName already (unless it is the same name, spelt
-  // otherwise), EINVAL when newName cannot stand as a name.
+  // iniTextRename(): renames the property of that name in every section of
+  // that name, the names compared as get() compares them: only the names in
+  // its lines change. False with errno, the text as it was: ENOENT when
+  // there is no such property, EEXIST when a property of those sections is
+  // named newName already (unless it is the same name, spelt otherwise),
+  // EINVAL when newName cannot stand as a name.
   [[nodiscard]] bool rename(Text section, Text name, Text newName) noexcept {
-    return renameLines(section.c_str(), name.c_str(), newName.c_str());
+    std::size_t length = 0;
+    char *edited = iniTextRename(text_, length_, flags_, section.c_str(), name.c_str(),
+                                 newName.c_str(), &length, nullptr);
+    return take(edited, length);
   }
 
   // Replaces the file at path with the text, as iniFileWrite() replaces it
@@ -980,107 +959,6 @@ class Document {
       return 0;
     }
     return 1;
-  }
-
-  struct Rename {
-    std::string_view section;
-    std::string_view name;  // empty for a section's rename
-    bool renamingSection;
-    std::string_view to;
-    const char *text;
-    char *out;           // the result, or nullptr while counting
-    std::size_t copied;  // bytes of text copied so far
-    std::size_t written;
-    std::size_t found;
-    bool taken;  // newName stands already
-  };
-
-  static int renameLine(const iniLine *line, void *context) noexcept {
-    auto &r = *static_cast<Rename *>(context);
-    const bool header = line->kind == INI_LINE_SECTION;
-    const bool named = line->kind == INI_LINE_PROPERTY || line->kind == INI_LINE_BARE_NAME;
-    const std::string_view lineName(line->name, line->nameLength);
-    const std::string_view lineSection(line->section, line->sectionLength);
-    bool match = false;
-    if (r.renamingSection) {
-      if (header && detail::sameName(lineName, r.to) && !detail::sameName(lineName, r.section)) {
-        r.taken = true;
-      }
-      match = header && detail::sameName(lineName, r.section);
-    } else if (named && detail::sameName(lineSection, r.section)) {
-      if (detail::sameName(lineName, r.to) && !detail::sameName(lineName, r.name)) {
-        r.taken = true;
-      }
-      match = detail::sameName(lineName, r.name);
-    }
-    if (!match) {
-      return 1;
-    }
-    ++r.found;
-    if (r.out != nullptr) {
-      const auto at = static_cast<std::size_t>(line->name - r.text);
-      std::memcpy(r.out + r.written, r.text + r.copied, at - r.copied);
-      r.written += at - r.copied;
-      std::memcpy(r.out + r.written, r.to.data(), r.to.size());
-      r.written += r.to.size();
-      r.copied = at + line->nameLength;
-    }
-    return 1;
-  }
-
-  bool renameLines(const char *section, const char *name, const char *to) noexcept {
-    const std::string_view newName = detail::trimmed(to);
-    const int part = name == nullptr ? INI_PART_SECTION : INI_PART_NAME;
-    if (std::strchr(to, '\n') != nullptr || newName.empty() ||
-        iniTextCheck(part, newName.data(), newName.size(), flags_) != INI_CHECK_FITS ||
-        (part == INI_PART_NAME && newName.size() >= 3 &&
-         std::memcmp(newName.data(), "\xEF\xBB\xBF", 3) == 0)) {
-      errno = EINVAL;
-      return false;
-    }
-    Rename r{detail::trimmed(section),
-             name != nullptr ? detail::trimmed(name) : std::string_view(),
-             name == nullptr,
-             newName,
-             text_,
-             nullptr,
-             0,
-             0,
-             0,
-             false};
-    if (r.renamingSection && r.section.empty()) {
-      errno = EINVAL;
-      return false;
-    }
-    if (iniTextScan(text_, length_, flags_, &Document::renameLine, &r, nullptr) != 1) {
-      return false;
-    }
-    if (r.found == 0) {
-      errno = ENOENT;
-      return false;
-    }
-    if (r.taken) {
-      errno = EEXIST;
-      return false;
-    }
-    const std::size_t oldLength = r.renamingSection ? r.section.size() : r.name.size();
-    const std::size_t length = length_ - r.found * oldLength + r.found * newName.size();
-    // The names matched are as long as the caller's, which they equal but for
-    // the case of letters.
-    auto *out = static_cast<char *>(std::malloc(length + 1));
-    if (out == nullptr) {
-      errno = ENOMEM;
-      return false;
-    }
-    r.out = out;
-    r.found = 0;
-    if (iniTextScan(text_, length_, flags_, &Document::renameLine, &r, nullptr) != 1) {
-      std::free(out);
-      return false;
-    }
-    std::memcpy(out + r.written, text_ + r.copied, length_ - r.copied);
-    out[length] = '\0';
-    return take(out, length);
   }
 
   char *text_ = nullptr;  // malloc(), terminated; nullptr for the empty text

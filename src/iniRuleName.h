@@ -16,6 +16,7 @@
 
 #include "iniDialect.h"
 #include "iniName.h"
+#include "iniSip.h"
 #include "inistore.h"
 
 namespace inistore {
@@ -230,6 +231,61 @@ inline const iniProperty *iniRuleLookUp(const iniFile *ini, const Dialect &row, 
   }
   iniRuleQueryOf(query, row, row.sectionDefault, name);
   return iniRuleTake(ini, query).property;
+}
+
+// A stored name and its length, for the listings.
+struct iniRuleName {
+  const char *text;
+  std::size_t length;
+};
+
+// The slots of iniRuleFirsts() for `count` names: a power of two at least
+// twice the count, so that the table is at most half full; 0 when there are
+// too many names to count them so.
+inline std::size_t iniRuleSlotCount(std::size_t count) {
+  std::size_t slots = 16;
+  while (slots / 2 < count) {
+    if (slots > SIZE_MAX / 2) {
+      return 0;
+    }
+    slots *= 2;
+  }
+  return slots;
+}
+
+// Which of `count` stored names, in their order, is the first of its name
+// under a rule: first[i] for each. A table of open addressing over the
+// names (the number of a name plus one; 0 is free), keyed for the call so
+// that names written to collide cannot make it walk: in expected time
+// linear in the names. `slots` is room for slotCount places, a power of two
+// from iniRuleSlotCount().
+inline void iniRuleFirsts(NameCase rule, const iniRuleName *names, std::size_t count,
+                          std::size_t *slots, std::size_t slotCount, bool *first) {
+  std::memset(slots, 0, slotCount * sizeof(std::size_t));
+  const SipKey key = sipKeyFor(slots);
+  for (std::size_t i = 0; i < count; ++i) {
+    const iniRuleName name = names[i];
+    std::size_t at =
+        static_cast<std::size_t>(sipNameHash(key, rule, name.text, name.length)) & (slotCount - 1);
+    first[i] = true;
+    for (; slots[at] != 0; at = (at + 1) & (slotCount - 1)) {
+      const iniRuleName seen = names[slots[at] - 1];
+      if (sameName(rule, seen.text, seen.length, name.text, name.length)) {
+        first[i] = false;
+        break;
+      }
+    }
+    if (first[i]) {
+      slots[at] = i + 1;
+    }
+  }
+}
+
+// Whether a record of the store is a comment kept by INI_READ_COMMENTS under
+// the row: a name that begins with one of the row's comment starts and an
+// empty value (a line that begins so is a comment, never a name).
+inline bool iniRuleKeptComment(const Dialect &row, const iniProperty *property) {
+  return row.commentStart.has(property->name[0]) && property->value[0] == '\0';
 }
 
 }  // namespace detail

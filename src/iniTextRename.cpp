@@ -11,9 +11,9 @@ namespace detail {
 namespace {
 
 // The text is scanned twice: the first scan counts the lines to rename and
-// looks for the new name, which must not be there yet; the second copies the
-// text into a block of the length that the count gives, the new name in
-// place of each old one. Offsets count from the text's first byte.
+// the bytes of their names, and looks for the new name, which must not be
+// there yet; the second copies the text into a block of the length that
+// these give, the new name in place of each old one. Offsets count from the text's first byte.
 struct iniRenameScan {
   const char *text;
   bool sections;         // renaming a section's headers, not a name
@@ -24,6 +24,9 @@ struct iniRenameScan {
   EditText newText;
   bool sameName;  // the new name is the old one spelt otherwise
   std::size_t count;
+  std::size_t oldBytes;  // of the names renamed, which may be spelt longer or
+                         // shorter than the name asked (Samba's white space,
+                         // git's subsections)
   bool exists;
   char *result;  // the second scan's copy, nullptr during the first
   std::size_t size;
@@ -57,6 +60,7 @@ int iniRenameLine(const iniLine *line, void *context) {
   }
   if (scan->result == nullptr) {
     ++scan->count;
+    scan->oldBytes += line->nameLength;
     return 1;
   }
   const auto at = static_cast<std::size_t>(part - scan->text);
@@ -94,12 +98,15 @@ extern "C" char *iniTextRename(const char *text, size_t length, int flags, const
   if (holdsLineEnd(dialect, section, sectionGiven) ||
       (name != nullptr && holdsLineEnd(dialect, name, nameGiven)) ||
       holdsLineEnd(dialect, newName, newGiven) || oldText.length == 0 || newText.length == 0 ||
-      partCheck(dialect, INI_PART_SECTION, sectionText.start, sectionText.length) !=
-          INI_CHECK_FITS ||
-      (name != nullptr &&
-       partCheck(dialect, INI_PART_NAME, nameText.start, nameText.length) != INI_CHECK_FITS) ||
       partCheck(dialect, part, newText.start, newText.length) != INI_CHECK_FITS) {
     return editRefuse(report, INI_FAULT_INVALID, EINVAL);
+  }
+  // A section or a name that no line can hold is in no text.
+  if (partCheck(dialect, INI_PART_SECTION, sectionText.start, sectionText.length) !=
+          INI_CHECK_FITS ||
+      (name != nullptr &&
+       partCheck(dialect, INI_PART_NAME, nameText.start, nameText.length) != INI_CHECK_FITS)) {
+    return editRefuse(report, INI_FAULT_NONE, ENOENT);
   }
   if (text == nullptr) {
     text = "";
@@ -124,8 +131,7 @@ extern "C" char *iniTextRename(const char *text, size_t length, int flags, const
   if (scan.exists) {
     return editRefuse(report, INI_FAULT_NONE, EEXIST);
   }
-  // The old name is as long as each spelling of it that matched.
-  const std::size_t size = length - scan.count * oldText.length + scan.count * newText.length;
+  const std::size_t size = length - scan.oldBytes + scan.count * newText.length;
   auto *result = static_cast<char *>(std::malloc(size + 4));
   if (result == nullptr) {
     return editRefuse(report, INI_FAULT_NO_MEMORY, ENOMEM);

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <iterator>
+#include <new>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -255,6 +257,180 @@ TEST(Cxx, ListingsAndKinds) {
 #endif
 }
 
+// Iteration tells a kept comment by the profile's comment starts: PHP reads
+// `#b =` as a name (parse_ini_file: '#a' => '1', '#b' => ''), NCONF_load()
+// reads `;x =` as one (s: ;x, y), plain takes both for comments.
+TEST(Cxx, IterationTellsCommentsByTheProfile) {
+  const auto kinds = [](const char *text, int flags) {
+    inistore::Read read = inistore::File::parse(text, flags | INI_READ_COMMENTS);
+    EXPECT_TRUE(read) << read.reason();
+    std::string kinds;
+    for (const inistore::Section section : read.file) {
+      for (const inistore::Property property : section) {
+        kinds += property.comment() ? 'c' : 'p';
+      }
+    }
+    return kinds;
+  };
+  EXPECT_EQ(kinds("[s]\n; note\n#a = 1\n#b =\nc = 2\n", INI_DIALECT_PHP), "cppp");
+  EXPECT_EQ(kinds("[s]\n; note\n#a = 1\n#b =\nc = 2\n", 0), "cccp");
+  EXPECT_EQ(kinds("[s]\n# note\n;x =\ny = 1\n", INI_DIALECT_OPENSSL), "cpp");
+  EXPECT_EQ(kinds("[s]\n# note\n;x =\ny = 1\n", 0), "ccp");
+  // A view made from a record alone tells as plain does.
+  inistore::Read read = inistore::File::parse("[s]\n#b =\n", INI_DIALECT_PHP);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(inistore::Property(read.file.handle()->firstSection->firstProperty).kind(),
+            inistore::Kind::comment);
+}
+
+// The listings and has(section) under a profile answer as its owner reads
+// the text, each answer taken from the owner's reader (git config --list,
+// configparser's sections() and options(), testparm -s, my_print_defaults,
+// PHP's parse_ini_file(), NCONF_load() through openssl_oracle), and as the
+// Document over the same text answers.
+enum class Member { has, sections, names };
+
+struct ProfileNamesCase {
+  const char *label;
+  const char *profile;
+  const char *text;
+  Member member;
+  const char *section;              // of has() and names()
+  std::vector<std::string> listed;  // sections() and names(); for has(), {} is false
+};
+
+std::ostream &operator<<(std::ostream &out, const ProfileNamesCase &c) { return out << c.label; }
+
+// git config --list: remote.Origin.url, remote.origin.url (twice),
+// remote.origin.fetch, core.bare (twice), remote.origin.pushurl.
+const char kGit[] =
+    "[remote \"Origin\"]\n\turl = a\n[remote \"origin\"]\n\turl = b\n"
+    "[Remote \"origin\"]\n\tURL = c\n\tfetch = f\n[core]\n\tBare = x\n[CORE]\n\tbare = y\n"
+    "[remote.origin]\n\tpushurl = p\n";
+// configparser: sections() ['a', 'A', 'b']; options('A') ['x', 'y'].
+const char kPython[] = "[a]\nX = 1\n[A]\nx = 2\ny = 3\n[b]\nY = 4\n";
+// testparm -s: one [Share One] with path, comment and browseable (read only
+// = yes, the default, left out: `readonly` overrode `read only = no`).
+const char kSamba[] =
+    "[global]\n\tworkgroup = W\n[Share One]\n\tread only = no\n\tpath = /srv/a\n"
+    "[share  one]\n\treadonly = yes\n\tcomment = c\n[SHARE ONE]\n\tBrowse Able = no\n";
+// testparm -s: [Share One] and [Share<TAB>One] are two; [d] keeps x:two
+// alone, its x:one forgotten when [D] starts it anew.
+const char kSambaRestart[] =
+    "[global]\n\tworkgroup = W\n[Share One]\n\tpath = /a\n[Share\tOne]\n\tcomment = t\n"
+    "[d]\n\tpath = /d\n\tx:one = 1\n[e]\n\tpath = /e\n[D]\n\tx:two = 2\n";
+// my_print_defaults mysqld and MYSQLD alike: --log-bin=a --log_bin=b
+// --skip-name-resolve --port=1 (the server reads `-` and `_` alike).
+const char kMysql[] =
+    "[mysqld]\nlog-bin = a\nlog_bin = b\nskip-name-resolve\n[MYSQLD]\nport = 1\n"
+    "[client]\nuser = u\n";
+// parse_ini_file(..., true, INI_SCANNER_RAW): a => [X => 4, x => 5],
+// b => [z => 3]; s => ['#a' => '1', '#b' => '', c => '2'].
+const char kPhp[] = "[a]\nx = 1\ny = 2\n[b]\nz = 3\n[a]\nX = 4\nx = 5\n";
+const char kPhpHash[] = "[s]\n; note\n#a = 1\n#b =\nc = 2\n";
+// NCONF_load(): S: b; default: top, d; s: A, a, c.
+const char kOpenssl[] = "top = 0\n[s]\nA = 1\na = 2\n[S]\nb = 3\n[default]\nd = 4\n[s]\nc = 5\n";
+
+const ProfileNamesCase kProfileNames[] = {
+    {"git_sections",
+     "git",
+     kGit,
+     Member::sections,
+     "",
+     {"remote \"Origin\"", "remote \"origin\"", "core"}},
+    {"git_names_fold_the_section",
+     "git",
+     kGit,
+     Member::names,
+     "REMOTE \"origin\"",
+     {"url", "fetch", "pushurl"}},
+    {"git_names_legacy_subsection",
+     "git",
+     kGit,
+     Member::names,
+     "remote.origin",
+     {"url", "fetch", "pushurl"}},
+    {"git_names_fold_names", "git", kGit, Member::names, "Core", {"Bare"}},
+    {"git_has_keeps_subsection_case", "git", kGit, Member::has, "remote \"ORIGIN\"", {}},
+    {"git_has_folds_section", "git", kGit, Member::has, "Remote \"Origin\"", {"1"}},
+    {"python_sections_keep_case", "python", kPython, Member::sections, "", {"a", "A", "b"}},
+    {"python_names_fold", "python", kPython, Member::names, "A", {"x", "y"}},
+    {"python_has_keeps_case", "python", kPython, Member::has, "B", {}},
+    {"samba_sections",
+     "samba",
+     kSambaRestart,
+     Member::sections,
+     "",
+     {"global", "Share One", "Share\tOne", "d", "e"}},
+    {"samba_names_without_space",
+     "samba",
+     kSamba,
+     Member::names,
+     "SHARE  ONE",
+     {"read only", "path", "comment", "Browse Able"}},
+    {"samba_names_after_restart", "samba", kSambaRestart, Member::names, "d", {"path", "x:two"}},
+    {"samba_has_space_runs", "samba", kSamba, Member::has, "share one", {"1"}},
+    {"samba_has_not_without_space", "samba", kSamba, Member::has, "shareone", {}},
+    {"samba_has_not_tab_for_space", "samba", kSamba, Member::has, "Share\tOne", {}},
+    {"mysql_sections_fold", "mysql", kMysql, Member::sections, "", {"mysqld", "client"}},
+    {"mysql_names_dash_is_low_line",
+     "mysql",
+     kMysql,
+     Member::names,
+     "MySQLd",
+     {"log-bin", "skip-name-resolve", "port"}},
+    {"php_sections", "php", kPhp, Member::sections, "", {"a", "b"}},
+    {"php_names_after_restart", "php", kPhp, Member::names, "a", {"X", "x"}},
+    {"php_has_keeps_case", "php", kPhp, Member::has, "A", {}},
+    {"php_hash_begins_a_name", "php", kPhpHash, Member::names, "s", {"#a", "#b", "c"}},
+    {"openssl_sections", "openssl", kOpenssl, Member::sections, "", {"", "s", "S"}},
+    {"openssl_names_keep_case", "openssl", kOpenssl, Member::names, "s", {"A", "a", "c"}},
+    {"openssl_default_is_the_first_lines",
+     "openssl",
+     kOpenssl,
+     Member::names,
+     "default",
+     {"top", "d"}},
+    {"openssl_has_keeps_case", "openssl", kOpenssl, Member::has, "DEFAULT", {}},
+};
+
+class CxxProfileNames : public ::testing::TestWithParam<ProfileNamesCase> {};
+
+template <typename Name>
+std::vector<std::string> strings(const std::vector<Name> &names) {
+  return std::vector<std::string>(names.begin(), names.end());
+}
+
+TEST_P(CxxProfileNames, AnswerAsTheOwner) {
+  const ProfileNamesCase &c = GetParam();
+  const int flags = iniDialectFind(c.profile) | INI_READ_COMMENTS | INI_READ_BARE_NAMES;
+  inistore::Read read = inistore::File::parse(c.text, flags);
+  ASSERT_TRUE(read) << read.reason() << " on line " << read.line;
+  inistore::DocumentRead text = inistore::Document::parse(c.text, flags);
+  ASSERT_TRUE(text) << text.reason() << " on line " << text.line;
+  const inistore::File &file = read.file;
+  const inistore::Document &doc = text.document;
+  switch (c.member) {
+    case Member::has:
+      EXPECT_EQ(file.has(c.section), !c.listed.empty());
+      EXPECT_EQ(doc.has(c.section), !c.listed.empty());
+      break;
+    case Member::sections:
+      EXPECT_EQ(strings(file.sections()), c.listed);
+      if (std::string_view(c.profile) != "openssl") {
+        EXPECT_EQ(doc.sections(), c.listed);
+      }
+      break;
+    case Member::names:
+      EXPECT_EQ(strings(file.names(c.section)), c.listed);
+      EXPECT_EQ(doc.names(c.section), c.listed);
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CxxProfileNames, ::testing::ValuesIn(kProfileNames),
+                         [](const auto &info) { return std::string(info.param.label); });
+
 // Changing the records through the non-const handle() is allowed: the
 // index goes first, so a look-up afterwards walks the records as they are.
 TEST(Cxx, HandleDropsTheIndex) {
@@ -344,6 +520,52 @@ TEST(Cxx, MovedFromFileIsEmpty) {
 }
 
 // get() and get<T>() allocate nothing, with or without an index.
+// Many names, each in two spellings that the profile takes for one (Samba's
+// runs of white space and case, MySQL's `-` for `_`): each listed once, as
+// first spelt, in the order first met, the index of a large file kept.
+TEST(Cxx, ListingsOfManyNamesByTheProfile) {
+  std::string samba;
+  std::vector<std::string> shares;
+  for (int i = 0; i < 150; ++i) {
+    shares.push_back("Share " + std::to_string(i));
+    samba += "[" + shares.back() + "]\npath = /" + std::to_string(i) + "\n";
+  }
+  for (int i = 149; i >= 0; --i) {
+    samba += "[SHARE  " + std::to_string(i) + "]\nread only = no\n";
+  }
+  inistore::Read smb = inistore::File::parse(samba, INI_DIALECT_SAMBA);
+  ASSERT_TRUE(smb);
+  EXPECT_TRUE(smb.file.indexed());
+  EXPECT_EQ(strings(smb.file.sections()), shares);
+  EXPECT_EQ(smb.file.names("share 7"), (std::vector<std::string_view>{"path", "read only"}));
+  std::string mysql = "[mysqld]\n";
+  std::vector<std::string> options;
+  for (int i = 0; i < 150; ++i) {
+    options.push_back("opt-" + std::to_string(i) + "-x");
+    mysql += options.back() + " = 1\n";
+  }
+  for (int i = 0; i < 150; ++i) {
+    mysql += "OPT_" + std::to_string(i) + "_x = 2\n";
+  }
+  inistore::Read my = inistore::File::parse(mysql, INI_DIALECT_MYSQL);
+  ASSERT_TRUE(my);
+  EXPECT_EQ(strings(my.file.names("MySQLd")), options);
+}
+
+// The listings' C routines take a block for their table: when the heap
+// gives none, the listing throws rather than give fewer names.
+TEST(Cxx, ListingsWithoutMemoryThrow) {
+  const inistore::File file = parsed("[a]\nx = 1\n[b]\ny = 2\n");
+  alloc_hook::reset();
+  alloc_hook::failAfter(0);
+  EXPECT_THROW(static_cast<void>(file.sections()), std::bad_alloc);
+  alloc_hook::failAfter(0);
+  EXPECT_THROW(static_cast<void>(file.names("a")), std::bad_alloc);
+  alloc_hook::cancelFailure();
+  EXPECT_EQ(alloc_hook::live(), 0);
+  EXPECT_EQ(file.names("a"), (std::vector<std::string_view>{"x"}));
+}
+
 TEST(Cxx, LookUpsAllocateNothing) {
   for (int size : {10, 1000}) {
     const inistore::File file = parsed(largeText(size));

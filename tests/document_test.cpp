@@ -193,6 +193,7 @@ struct RenameCase {
   const char *to;
   std::string after;  // empty: refused with error
   int error;
+  int flags = kFlags;
 };
 
 std::ostream &operator<<(std::ostream &out, const RenameCase &c) { return out << c.label; }
@@ -214,13 +215,26 @@ const RenameCase kRenames[] = {
      0},
     {"name_absent", "[s]\na=1\n", "s", "b", "c", "", ENOENT},
     {"name_not_a_comment", "[s]\n;a\n", "s", ";a", "b", "", ENOENT},
+    // Under a profile the names compare as its owner compares them, and a
+    // name spelt longer or shorter than the one asked is renamed whole.
+    {"git_subsection_keeps_case", "[remote \"Origin\"]\n[Remote \"origin\"]\n", "remote \"origin\"",
+     nullptr, "remote \"o\"", "[remote \"Origin\"]\n[remote \"o\"]\n", 0, kFlags | INI_DIALECT_GIT},
+    {"git_legacy_subsection", "[remote.origin]\n\turl = u\n", "remote \"origin\"", nullptr, "b",
+     "[b]\n\turl = u\n", 0, kFlags | INI_DIALECT_GIT},
+    {"samba_name_without_space", "[s]\nread only = 1\nx = 2\n", "S", "readonly", "ro",
+     "[s]\nro = 1\nx = 2\n", 0, kFlags | INI_DIALECT_SAMBA},
+    {"samba_name_with_space", "[s]\nreadonly = 1\nx = 2\n", "s", "Read Only", "ro",
+     "[s]\nro = 1\nx = 2\n", 0, kFlags | INI_DIALECT_SAMBA},
+    {"mysql_dash_is_low_line", "[mysqld]\nlog_bin = a\n", "MYSQLD", "log-bin", "binlog",
+     "[mysqld]\nbinlog = a\n", 0, kFlags | INI_DIALECT_MYSQL},
+    {"php_case_kept", "[s]\nA = 1\n", "s", "a", "b", "", ENOENT, kFlags | INI_DIALECT_PHP},
 };
 
 class DocumentRename : public ::testing::TestWithParam<RenameCase> {};
 
 TEST_P(DocumentRename, ChangesOnlyTheNames) {
   const RenameCase &c = GetParam();
-  inistore::Document doc = parsed(c.text);
+  inistore::Document doc = parsed(c.text, c.flags);
   errno = 0;
   const bool done =
       c.name != nullptr ? doc.rename(c.section, c.name, c.to) : doc.rename(c.section, c.to);
