@@ -188,6 +188,10 @@ int catalogueLine(const iniLine *line, void *context) {
   text->lastEndLength = line->endLength;
   text->lastNumber = line->number;
   const int kind = line->kind;
+  text->lastData = scan->dialect->backslashNeedsText && line->endLength == 0 &&
+                   line->textLength > 0 &&
+                   (kind == INI_LINE_PROPERTY || kind == INI_LINE_CONTINUATION) &&
+                   line->text[line->textLength - 1] == scan->dialect->escape;
   // A value's continuation lines may go on past comment and blank lines in
   // some dialects: only a property line or a header ends them.
   if (kind == INI_LINE_PROPERTY || kind == INI_LINE_BARE_NAME || kind == INI_LINE_SECTION) {
@@ -615,6 +619,7 @@ struct Merge {
   bool noMemory;
   const char *lineEnd;  // OURS's
   std::size_t lineEndLength;
+  std::size_t unplaced;  // OURS's line after which a section has no place, 0 for none
   unsigned char *taken;  // for each comment line of OURS: removed or replaced already
 
   void release() {
@@ -806,6 +811,29 @@ void endInsertion(Merge *merge, std::size_t at, std::size_t from) {
                  merge->scratchLength - from - merge->lineEndLength);
     std::memcpy(merge->scratch + from, merge->lineEnd, merge->lineEndLength);
   }
+}
+
+// Where an insertion at the end of OURS goes when OURS's last line ends in a
+// `\\` that is data (MergeText::lastData), which the line end before the
+// insertion would make continue: before the property of that line, with the
+// comment lines directly above it; for a section, before the block of the
+// header it stands under (kNone when none does). *line receives the number
+// of the line before. Any other place stays as it is.
+std::size_t placeBeforeEnd(const MergeText &ours, std::size_t at, bool section, std::size_t *line) {
+  if (at != ours.length || !ours.lastData) {
+    return at;
+  }
+  if (section) {
+    if (ours.headers.count == 0) {
+      return kNone;
+    }
+    const MergeHeader &h = ours.headers[ours.headers.count - 1];
+    *line = (h.runCount > 0 ? ours.comments[h.runFirst].number : h.number) - 1;
+    return h.blockAt;
+  }
+  const MergeProperty &p = ours.properties[ours.properties.count - 1];
+  *line = (p.runCount > 0 ? ours.comments[p.runFirst].number : p.number) - 1;
+  return p.runCount > 0 ? ours.comments[p.runFirst].lineAt : p.lineAt;
 }
 
 // The first comment line of the text that begins at or after offset.
@@ -1279,6 +1307,7 @@ void addProperties(Merge *merge, std::size_t *anchor, std::size_t *next, unsigne
       style.indent = ours.text + at;
       style.indentLength = depth;
     }
+    at = placeBeforeEnd(ours, at, false, &line);
     const std::size_t noteAt =
         note(merge, INI_MERGE_ADDED, INI_MERGE_PROPERTY, line, p.key, kNone, kNone, t);
     const std::size_t from = merge->scratchLength;
@@ -1330,6 +1359,11 @@ void addSections(Merge *merge, std::size_t *placed, const std::size_t *next,
     } else {
       at = ours.length;
       line = ours.lastNumber;
+    }
+    at = placeBeforeEnd(ours, at, true, &line);
+    if (at == kNone) {
+      merge->unplaced = ours.lastNumber;
+      return;
     }
     const std::size_t noteAt =
         note(merge, INI_MERGE_ADDED, INI_MERGE_SECTION, line, section.key, kNone, kNone, kNone);
@@ -1512,7 +1546,7 @@ extern "C" char *iniTextMerge(const char *ours, size_t oursLength, const char *b
     mergeDefaults(&merge);
     addProperties(&merge, anchor, next, hasAdded);
     addSections(&merge, placed, next, hasAdded);
-    if (!merge.noMemory) {
+    if (!merge.noMemory && merge.unplaced == 0) {
       result = assemble(&merge, &size);
     }
   }
@@ -1522,6 +1556,13 @@ extern "C" char *iniTextMerge(const char *ours, size_t oursLength, const char *b
   std::free(placed);
   std::free(fate);
   std::free(hasAdded);
+  if (result == nullptr && merge.unplaced != 0 && !merge.noMemory) {
+    merge.release();
+    report->text = INI_MERGE_OURS;
+    iniReportFault(&report->read, INI_FAULT_INVALID, merge.unplaced);
+    errno = EINVAL;
+    return nullptr;
+  }
   if (result == nullptr) {
     merge.release();
     iniReportFault(&report->read, INI_FAULT_NO_MEMORY, 0);
