@@ -942,6 +942,14 @@ void mergeBlocks(Merge *merge, const Key &key, std::size_t oFirst, std::size_t o
 // and the comment lines directly above it go.
 enum Fate : unsigned char { kKeep, kRemove, kCleared };
 
+// Whether THEIRS's property t is its last line's, whose `\\` is data there
+// (MergeText::lastData): written as a line of OURS, with a line end after
+// it, its value would read otherwise, so the vendor's change or addition of
+// it is a conflict.
+bool endsInData(const MergeText &theirs, std::size_t t) {
+  return theirs.lastData && t + 1 == theirs.properties.count;
+}
+
 // Changes, removals, kept values and conflicts, key by key of OURS; then the
 // keys of BASE that OURS removed and THEIRS changed.
 void mergeProperties(Merge *merge, unsigned char *fate) {
@@ -973,7 +981,9 @@ void mergeProperties(Merge *merge, unsigned char *fate) {
       mergeBlocks(merge, p.key, p.freeFirst, p.freeCount, bp.freeFirst, bp.freeCount, tp.freeFirst,
                   tp.freeCount);
     }
-    if (oursAsBase && !theirsAsBase && t != kNone) {
+    if (oursAsBase && !theirsAsBase && t != kNone && endsInData(theirs, t)) {
+      note(merge, INI_MERGE_CONFLICT, INI_MERGE_PROPERTY, p.number, p.key, o, b, t);
+    } else if (oursAsBase && !theirsAsBase && t != kNone) {
       const std::size_t noteAt =
           note(merge, INI_MERGE_APPLIED, INI_MERGE_PROPERTY, p.number, p.key, o, b, t);
       const MergeProperty &tp = theirs.properties[t];
@@ -1279,11 +1289,18 @@ void addProperties(Merge *merge, std::size_t *anchor, std::size_t *next, unsigne
     if (!added(merge, t)) {
       continue;
     }
-    hasAdded[p.section] = 1;
+    const bool unwritable = endsInData(theirs, t);
+    if (!unwritable) {
+      hasAdded[p.section] = 1;
+    }
     const MergeSection &section = theirs.sections[p.section];
     const std::size_t os = findSection(ours, dialect, section.key);
     if (os == kNone) {
       continue;  // the section is added whole below
+    }
+    if (unwritable) {
+      note(merge, INI_MERGE_CONFLICT, INI_MERGE_PROPERTY, 0, p.key, kNone, kNone, t);
+      continue;
     }
     const MergeSection &into = ours.sections[os];
     std::size_t at = 0;
@@ -1385,7 +1402,10 @@ void addSections(Merge *merge, std::size_t *placed, const std::size_t *next,
     const Style style = styleOf(ours, kNone);
     bool first = true;
     for (std::size_t t = section.firstProperty; t != kNone; t = next[t]) {
-      if (added(merge, t)) {
+      if (added(merge, t) && endsInData(theirs, t)) {
+        note(merge, INI_MERGE_CONFLICT, INI_MERGE_PROPERTY, 0, theirs.properties[t].key, kNone,
+             kNone, t);
+      } else if (added(merge, t)) {
         note(merge, INI_MERGE_ADDED, INI_MERGE_PROPERTY, line, theirs.properties[t].key, kNone,
              kNone, t);
         putProperty(merge, style, t, !first);

@@ -358,7 +358,9 @@ char *textSet(const char *text, std::size_t length, int flags, const char *secti
   if (text == nullptr) {
     text = "";
   }
-  const std::size_t mark = markOf(text, length);
+  // A byte order mark that the owner reads as data (Samba) is part of the
+  // first line: a new line goes before it, never between it and that line.
+  const std::size_t mark = dialect.byteOrderMark == ByteOrderMark::utf8 ? markOf(text, length) : 0;
 
   iniSetScan scan{};
   scan.text = text;
