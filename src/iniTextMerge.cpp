@@ -981,9 +981,8 @@ void mergeProperties(Merge *merge, unsigned char *fate) {
       mergeBlocks(merge, p.key, p.freeFirst, p.freeCount, bp.freeFirst, bp.freeCount, tp.freeFirst,
                   tp.freeCount);
     }
-    if (oursAsBase && !theirsAsBase && t != kNone && endsInData(theirs, t)) {
-      note(merge, INI_MERGE_CONFLICT, INI_MERGE_PROPERTY, p.number, p.key, o, b, t);
-    } else if (oursAsBase && !theirsAsBase && t != kNone) {
+    const bool unwritable = t != kNone && endsInData(theirs, t);
+    if (oursAsBase && !theirsAsBase && t != kNone && !unwritable) {
       const std::size_t noteAt =
           note(merge, INI_MERGE_APPLIED, INI_MERGE_PROPERTY, p.number, p.key, o, b, t);
       const MergeProperty &tp = theirs.properties[t];
@@ -1007,7 +1006,8 @@ void mergeProperties(Merge *merge, unsigned char *fate) {
       fate[o] = kRemove;
     } else if (t == kNone && b != kNone) {
       note(merge, INI_MERGE_KEPT, INI_MERGE_PROPERTY, p.number, p.key, o, b, t);
-    } else if (!oursAsBase && !theirsAsBase && !oursAsTheirs) {
+    } else if ((!oursAsBase && !theirsAsBase && !oursAsTheirs) ||
+               (oursAsBase && !theirsAsBase && unwritable)) {
       note(merge, INI_MERGE_CONFLICT, INI_MERGE_PROPERTY, p.number, p.key, o, b, t);
     }
   }

@@ -70,22 +70,21 @@ struct iniSetScan {
   const char *firstEnd;      // the first line end of the text; nullptr for none
   std::size_t firstEndLength;
   int lastKind;
-  std::size_t lastEndLength;
-
   // Samba: a `\\` that ends the text's last line, a value's, is data, and
   // would continue the line once a line end followed it. The new text then
   // goes before that property (its first line), and a new section before the
   // header of the section it stands in, or the comment lines directly above
   // that header.
-  bool lastData;           // the text's last line ends so
+  bool lastData;            // the text's last line ends so
+  bool headerSeen;          // headerAt is set
+  bool commentsAfterBlank;  // no line, or a blank one, before commentsAt
+  bool headerAfterBlank;    // likewise before headerAt
+  std::size_t lastEndLength;
   std::size_t propertyAt;  // the first line of the last property line so far
   std::size_t beforeAt;    // the first line of the property insertAt follows
   std::size_t commentsAt;  // the first of the comment lines just before, or SIZE_MAX
   std::size_t headerAt;    // the last header, or the comment lines directly above it
-  bool headerSeen;
-  std::size_t lastNumber;   // the number of the text's last line
-  bool commentsAfterBlank;  // no line, or a blank one, before commentsAt
-  bool headerAfterBlank;    // likewise before headerAt
+  std::size_t lastNumber;  // the number of the text's last line
 };
 
 // Whether a `\\` at its end continues the line into the next (a row with
