@@ -1581,7 +1581,11 @@ typedef struct iniMergeReport {
  * (EINVAL; report->text INI_MERGE_OURS, report->read INI_FAULT_INVALID with
  * that line's number). THEIRS's such value cannot stand before another line
  * of OURS: its change or addition is noted INI_MERGE_CONFLICT (with line 0
- * for an addition), and OURS stays as it is there.
+ * for an addition), and OURS stays as it is there. A `\` before a blank line
+ * or a text's end continues nothing: a property added right after OURS's
+ * such line comes after a blank line, and THEIRS's last continuation line,
+ * taken into OURS, is written without such a `\` (and the white space
+ * before it), which the line of OURS after it would otherwise continue.
  *
  *   ours, oursLength      OURS, only read, as iniTextScan() reads texts;
  *                         NULL only with a length of 0.

@@ -741,6 +741,21 @@ void putRun(Merge *merge, const Style &style, std::size_t first, std::size_t cou
   }
 }
 
+// Samba: whether the last line of a property ends in a `\\` that continues
+// nothing (a blank line or the text's end follows it), which a line put
+// right after it would make continue; the `\\` of the text's last line
+// without a line end, data there, counts too.
+bool endsInEscape(const MergeText &text, const Dialect &dialect, std::size_t i) {
+  if (!dialect.backslashNeedsText || i == kNone) {
+    return false;
+  }
+  const MergeProperty &p = text.properties[i];
+  const std::size_t end = p.partCount > 0 ? text.parts[p.partFirst + p.partCount - 1].at +
+                                                text.parts[p.partFirst + p.partCount - 1].length
+                                          : p.lineTextEnd;
+  return end > p.valueAt && text.text[end - 1] == dialect.escape;
+}
+
 // THEIRS's value of property t, for a line of OURS indented `indent` bytes
 // deep: its own line's part, then each continuation's on a line of its own
 // with OURS's line end, indented as in THEIRS when that is deeper than the
@@ -765,7 +780,18 @@ void putTheirsValue(Merge *merge, std::size_t t, const char *indent, std::size_t
         part.at - part.lineAt <= indentLength) {
       put(merge, indent, indentLength);
     }
-    put(merge, theirs.text + part.lineAt, part.at - part.lineAt + part.length);
+    std::size_t length = part.at - part.lineAt + part.length;
+    if (k + 1 == p.partCount && endsInEscape(theirs, *merge->dialect, t)) {
+      // Samba: the last line's `\\` continued nothing in THEIRS, and would
+      // continue the line after it in OURS: it goes, with the white space
+      // before it, as the reader leaves them out.
+      --length;
+      while (length > part.at - part.lineAt &&
+             merge->dialect->space.has(theirs.text[part.lineAt + length - 1])) {
+        --length;
+      }
+    }
+    put(merge, theirs.text + part.lineAt, length);
   }
 }
 
@@ -1328,6 +1354,12 @@ void addProperties(Merge *merge, std::size_t *anchor, std::size_t *next, unsigne
     const std::size_t noteAt =
         note(merge, INI_MERGE_ADDED, INI_MERGE_PROPERTY, line, p.key, kNone, kNone, t);
     const std::size_t from = merge->scratchLength;
+    if (anchor[t] != kNone && at == ours.properties[anchor[t]].extentEnd &&
+        endsInEscape(ours, dialect, anchor[t])) {
+      // Samba: after a line whose `\\` continues nothing, a blank line, so
+      // that it still continues nothing.
+      put(merge, merge->lineEnd, merge->lineEndLength);
+    }
     putProperty(merge, style, t, anchor[t] != kNone);
     endInsertion(merge, at, from);
     splice(merge, at, at, from, noteAt, kInsert);

@@ -741,6 +741,23 @@ const MergeCase kMerges[] = {
      "[s]\nx:a = 1\nx:b = 2\n[t]\nx:c = 3\n",
      "[t]\nx:c = 3\n\n[s]\nx:b = 2\nx:a = one\\",
      {{{"s", "x:a"}, "one\\"}, {{"s", "x:b"}, "2"}, {{"t", "x:c"}, "3"}}},
+    // A `\` before a blank line or the text's end continues nothing: a line
+    // added after it comes after a blank line, and THEIRS's last
+    // continuation line loses such a `\` before a line of OURS.
+    {"SambaAdditionAfterABackslashThatContinuesNothing",
+     "samba",
+     "[s]\nx:a = one\\\n",
+     "[s]\nx:a = 1\n",
+     "[s]\nx:a = 1\nx:b = 2\n",
+     "[s]\nx:a = one\\\n\nx:b = 2\n",
+     {{{"s", "x:a"}, "one"}, {{"s", "x:b"}, "2"}}},
+    {"SambaTheirsBackslashThatContinuedNothingGoes",
+     "samba",
+     "[s]\nx:a = 1\nx:c = 1\n",
+     "[s]\nx:a = 1\n",
+     "[s]\nx:a = p\\\n  q \\\n",
+     "[s]\nx:a = p\\\n  q\nx:c = 1\n",
+     {{{"s", "x:a"}, "p q"}, {{"s", "x:c"}, "1"}}},
     // THEIRS's value of a last line whose `\` is data would continue the
     // line after it in OURS: a conflict, OURS's value stays.
     {"SambaTheirsLastBackslashIsAConflict",
