@@ -1337,6 +1337,24 @@ INSTANTIATE_TEST_SUITE_P(
              "inistore: smb.conf: VALUE has no spelling in the samba dialect (its readers would "
              "read it otherwise)\n",
              kUnchanged},
+        // Samba: the last line's `\` is data, and a line after it would
+        // continue it; a new section has no place before any header.
+        Case{"SambaRefusesANewSectionAfterALastBackslash",
+             {{"smb.conf", "x:a = one\\"}},
+             {"set", "smb.conf", "t", "x:b", "2"},
+             2,
+             "",
+             "inistore: smb.conf: line 1 ends in '\\', which a line after it would continue in "
+             "the samba dialect\n",
+             kUnchanged},
+        Case{"SambaMergeRefusesASectionAfterALastBackslash",
+             {{"smb.conf", "x:a = one\\"}, {"t.ini", "[t]\nx:b = 2\n"}},
+             {"merge3", "smb.conf", "-", "t.ini"},
+             2,
+             "",
+             "inistore: smb.conf: line 1 ends in '\\', which a section added after it would "
+             "continue in the samba dialect\n",
+             kUnchanged},
         // PHP ends a quoted value at the line's last quote, here the comment's.
         Case{"PhpRefusesAQuotedValueBeforeACommentWithAQuote",
              {{"php.ini", "[PHP]\nk = x ; say \"hi\"\n"}},

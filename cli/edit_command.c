@@ -135,6 +135,14 @@ static int editFailure(const char *path, const iniReadReport *report, int error,
     fileError(path, "out of memory");
   } else if (error == EEXIST) {
     fileError(path, "the new name is there already");
+  } else if (error == EINVAL && report->fault == INI_FAULT_INVALID && report->line > 0) {
+    /* Samba: the text's last line ends in a `\` that is data, and a new
+     * section has no place that keeps it so. */
+    fileSays(path, "");
+    fprintf(stderr,
+            "line %zu ends in '\\', which a line after it would continue in the %s "
+            "dialect\n",
+            report->line, commandDialectName(path));
   } else if (error == EINVAL && setting == SETTING_BARE) {
     fileSays(path, "the ");
     fprintf(stderr, "%s dialect has no names without a value\n", commandDialectName(path));

@@ -122,6 +122,15 @@ static char *merged(const char *paths[3], const char *texts[3], const size_t len
     const int error = errno;
     if (error == EBADMSG && report->text >= 0 && report->text <= 2) {
       readError(paths[report->text], &report->read, error);
+    } else if (error == EINVAL && report->text == INI_MERGE_OURS && report->read.line > 0) {
+      /* Samba: OURS's last line ends in a `\` that is data, and a section
+       * of THEIRS has no place that keeps it so. */
+      fputs("inistore: ", stderr);
+      putName(stderr, paths[0]);
+      fprintf(stderr,
+              ": line %zu ends in '\\', which a section added after it would continue in the "
+              "%s dialect\n",
+              report->read.line, commandDialectName(paths[0]));
     } else {
       fileError(paths[0], error == ENOMEM ? "out of memory" : strerror(error));
     }

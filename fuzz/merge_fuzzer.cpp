@@ -110,9 +110,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                             base != nullptr ? base->size() : 0, theirs.data(), theirs.size(), flags,
                             checkNote, &bound, &length, &report);
   if (text == nullptr) {
-    CHECK(errno == EBADMSG || errno == ENOMEM);
-    CHECK(errno != EBADMSG || (report.text >= 0 && report.text <= 2));
-    CHECK(report.text != 0 || !oursReads);
+    const int error = errno;
+    // Samba: a section of THEIRS with no place after OURS's last line, whose
+    // `\\` is data and stands before any header.
+    const bool unplaced = error == EINVAL && profile == INI_DIALECT_SAMBA && oursReads &&
+                          report.text == INI_MERGE_OURS && report.read.fault == INI_FAULT_INVALID &&
+                          report.read.line == lines.count;
+    CHECK(unplaced || error == EBADMSG || error == ENOMEM);
+    CHECK(error != EBADMSG || (report.text >= 0 && report.text <= 2));
+    CHECK(unplaced || report.text != 0 || !oursReads);
     return 0;
   }
   const std::string result(text, length);

@@ -1365,6 +1365,18 @@ INISTORE_API int iniTextCheck(int part, const char *text, size_t length, int fla
  * and the continuation lines go with the old value, with the comment and
  * blank lines among them that the profile reads past.
  *
+ * Under samba, a text whose last line is a value's that ends in `\` with no
+ * line end after it (data to Samba, which would continue it onto any line
+ * put after it) keeps that line last: a new line that would follow it goes
+ * before that property (its first line), and a new section before the
+ * header of the section that line stands in (before the comment lines
+ * directly above that header), with a blank line after it, and one before
+ * it unless one stands there. A new section after such a line that stands
+ * before any header has no place that keeps it, and is refused (EINVAL; the
+ * report gives INI_FAULT_INVALID with that line's number). A byte order mark
+ * is line 1's data to Samba: a new line of the lines before the first header
+ * goes before it, at the very start of the text.
+ *
  * Result and errno as described above; there is no ENOENT.
  */
 INISTORE_API char *iniTextSet(const char *text, size_t length, int flags, const char *section,
@@ -1647,6 +1659,21 @@ typedef struct iniMergeReport {
  * Without BASE only the vendor's additions are made: properties and
  * sections that THEIRS has and OURS lacks; nothing is changed or removed.
  *
+ * Under samba a value's line that ends a text in `\`, with no line end after
+ * it, reads with the `\` as data, and would continue onto any line put after
+ * it. OURS's such last line stays last: an addition that would follow it
+ * goes before that property (with the comment lines directly above it), and
+ * a section before the block of the header that line stands under; when no
+ * header stands above it, a section has no place and the merge is refused
+ * (EINVAL; report->text INI_MERGE_OURS, report->read INI_FAULT_INVALID with
+ * that line's number). THEIRS's such value cannot stand before another line
+ * of OURS: its change or addition is noted INI_MERGE_CONFLICT (with line 0
+ * for an addition), and OURS stays as it is there. A `\` before a blank line
+ * or a text's end continues nothing: a property added right after OURS's
+ * such line comes after a blank line, and THEIRS's last continuation line,
+ * taken into OURS, is written without such a `\` (and the white space
+ * before it), which the line of OURS after it would otherwise continue.
+ *
  *   ours, oursLength      OURS, only read, as iniTextScan() reads texts;
  *                         NULL only with a length of 0.
  *   base, baseLength      BASE, likewise; NULL (with a length of 0) for no
@@ -1678,7 +1705,8 @@ typedef struct iniMergeReport {
  * the changes (n log n in their number). NULL with errno:
  *   - EBADMSG for a fault of one of the texts: report->text says which, and
  *     report->read the fault and its line;
- *   - EINVAL for a NULL text with a length above 0 or a flag not known;
+ *   - EINVAL for a NULL text with a length above 0 or a flag not known, and
+ *     under samba for a section with no place, as said above;
  *   - ENOMEM when the heap gives nothing;
  *   - ECANCELED when the handler returned 0.
  * A refused call leaves nothing allocated.

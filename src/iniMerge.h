@@ -400,6 +400,10 @@ struct MergeText {
   std::size_t firstEndLength;
   std::size_t lastEndLength;  // of its last line; kNone for an empty text
   std::size_t lastNumber;     // its last line's number, 0 for an empty text
+  // Samba: its last line, a value's, ends in a `\\` with no line end after
+  // it, which is data there and would continue the line before any line
+  // put after it.
+  bool lastData;
   std::size_t firstProperty;  // with a separator, kNone for none
   // Where the next look-up of a property or section looks first: the
   // record after the one the last look-up found. The passes look keys up in

@@ -188,6 +188,10 @@ int catalogueLine(const iniLine *line, void *context) {
   text->lastEndLength = line->endLength;
   text->lastNumber = line->number;
   const int kind = line->kind;
+  text->lastData = scan->dialect->backslashNeedsText && line->endLength == 0 &&
+                   line->textLength > 0 &&
+                   (kind == INI_LINE_PROPERTY || kind == INI_LINE_CONTINUATION) &&
+                   line->text[line->textLength - 1] == scan->dialect->escape;
   // A value's continuation lines may go on past comment and blank lines in
   // some dialects: only a property line or a header ends them.
   if (kind == INI_LINE_PROPERTY || kind == INI_LINE_BARE_NAME || kind == INI_LINE_SECTION) {
@@ -615,6 +619,7 @@ struct Merge {
   bool noMemory;
   const char *lineEnd;  // OURS's
   std::size_t lineEndLength;
+  std::size_t unplaced;  // OURS's line after which a section has no place, 0 for none
   unsigned char *taken;  // for each comment line of OURS: removed or replaced already
 
   void release() {
@@ -736,6 +741,21 @@ void putRun(Merge *merge, const Style &style, std::size_t first, std::size_t cou
   }
 }
 
+// Samba: whether the last line of a property ends in a `\\` that continues
+// nothing (a blank line or the text's end follows it), which a line put
+// right after it would make continue; the `\\` of the text's last line
+// without a line end, data there, counts too.
+bool endsInEscape(const MergeText &text, const Dialect &dialect, std::size_t i) {
+  if (!dialect.backslashNeedsText || i == kNone) {
+    return false;
+  }
+  const MergeProperty &p = text.properties[i];
+  const std::size_t end = p.partCount > 0 ? text.parts[p.partFirst + p.partCount - 1].at +
+                                                text.parts[p.partFirst + p.partCount - 1].length
+                                          : p.lineTextEnd;
+  return end > p.valueAt && text.text[end - 1] == dialect.escape;
+}
+
 // THEIRS's value of property t, for a line of OURS indented `indent` bytes
 // deep: its own line's part, then each continuation's on a line of its own
 // with OURS's line end, indented as in THEIRS when that is deeper than the
@@ -760,7 +780,18 @@ void putTheirsValue(Merge *merge, std::size_t t, const char *indent, std::size_t
         part.at - part.lineAt <= indentLength) {
       put(merge, indent, indentLength);
     }
-    put(merge, theirs.text + part.lineAt, part.at - part.lineAt + part.length);
+    std::size_t length = part.at - part.lineAt + part.length;
+    if (k + 1 == p.partCount && endsInEscape(theirs, *merge->dialect, t)) {
+      // Samba: the last line's `\\` continued nothing in THEIRS, and would
+      // continue the line after it in OURS: it goes, with the white space
+      // before it, as the reader leaves them out.
+      --length;
+      while (length > part.at - part.lineAt &&
+             merge->dialect->space.has(theirs.text[part.lineAt + length - 1])) {
+        --length;
+      }
+    }
+    put(merge, theirs.text + part.lineAt, length);
   }
 }
 
@@ -806,6 +837,29 @@ void endInsertion(Merge *merge, std::size_t at, std::size_t from) {
                  merge->scratchLength - from - merge->lineEndLength);
     std::memcpy(merge->scratch + from, merge->lineEnd, merge->lineEndLength);
   }
+}
+
+// Where an insertion at the end of OURS goes when OURS's last line ends in a
+// `\\` that is data (MergeText::lastData), which the line end before the
+// insertion would make continue: before the property of that line, with the
+// comment lines directly above it; for a section, before the block of the
+// header it stands under (kNone when none does). *line receives the number
+// of the line before. Any other place stays as it is.
+std::size_t placeBeforeEnd(const MergeText &ours, std::size_t at, bool section, std::size_t *line) {
+  if (at != ours.length || !ours.lastData) {
+    return at;
+  }
+  if (section) {
+    if (ours.headers.count == 0) {
+      return kNone;
+    }
+    const MergeHeader &h = ours.headers[ours.headers.count - 1];
+    *line = (h.runCount > 0 ? ours.comments[h.runFirst].number : h.number) - 1;
+    return h.blockAt;
+  }
+  const MergeProperty &p = ours.properties[ours.properties.count - 1];
+  *line = (p.runCount > 0 ? ours.comments[p.runFirst].number : p.number) - 1;
+  return p.runCount > 0 ? ours.comments[p.runFirst].lineAt : p.lineAt;
 }
 
 // The first comment line of the text that begins at or after offset.
@@ -914,6 +968,14 @@ void mergeBlocks(Merge *merge, const Key &key, std::size_t oFirst, std::size_t o
 // and the comment lines directly above it go.
 enum Fate : unsigned char { kKeep, kRemove, kCleared };
 
+// Whether THEIRS's property t is its last line's, whose `\\` is data there
+// (MergeText::lastData): written as a line of OURS, with a line end after
+// it, its value would read otherwise, so the vendor's change or addition of
+// it is a conflict.
+bool endsInData(const MergeText &theirs, std::size_t t) {
+  return theirs.lastData && t + 1 == theirs.properties.count;
+}
+
 // Changes, removals, kept values and conflicts, key by key of OURS; then the
 // keys of BASE that OURS removed and THEIRS changed.
 void mergeProperties(Merge *merge, unsigned char *fate) {
@@ -945,7 +1007,8 @@ void mergeProperties(Merge *merge, unsigned char *fate) {
       mergeBlocks(merge, p.key, p.freeFirst, p.freeCount, bp.freeFirst, bp.freeCount, tp.freeFirst,
                   tp.freeCount);
     }
-    if (oursAsBase && !theirsAsBase && t != kNone) {
+    const bool unwritable = t != kNone && endsInData(theirs, t);
+    if (oursAsBase && !theirsAsBase && t != kNone && !unwritable) {
       const std::size_t noteAt =
           note(merge, INI_MERGE_APPLIED, INI_MERGE_PROPERTY, p.number, p.key, o, b, t);
       const MergeProperty &tp = theirs.properties[t];
@@ -969,7 +1032,8 @@ void mergeProperties(Merge *merge, unsigned char *fate) {
       fate[o] = kRemove;
     } else if (t == kNone && b != kNone) {
       note(merge, INI_MERGE_KEPT, INI_MERGE_PROPERTY, p.number, p.key, o, b, t);
-    } else if (!oursAsBase && !theirsAsBase && !oursAsTheirs) {
+    } else if ((!oursAsBase && !theirsAsBase && !oursAsTheirs) ||
+               (oursAsBase && !theirsAsBase && unwritable)) {
       note(merge, INI_MERGE_CONFLICT, INI_MERGE_PROPERTY, p.number, p.key, o, b, t);
     }
   }
@@ -1251,11 +1315,18 @@ void addProperties(Merge *merge, std::size_t *anchor, std::size_t *next, unsigne
     if (!added(merge, t)) {
       continue;
     }
-    hasAdded[p.section] = 1;
+    const bool unwritable = endsInData(theirs, t);
+    if (!unwritable) {
+      hasAdded[p.section] = 1;
+    }
     const MergeSection &section = theirs.sections[p.section];
     const std::size_t os = findSection(ours, dialect, section.key);
     if (os == kNone) {
       continue;  // the section is added whole below
+    }
+    if (unwritable) {
+      note(merge, INI_MERGE_CONFLICT, INI_MERGE_PROPERTY, 0, p.key, kNone, kNone, t);
+      continue;
     }
     const MergeSection &into = ours.sections[os];
     std::size_t at = 0;
@@ -1279,9 +1350,16 @@ void addProperties(Merge *merge, std::size_t *anchor, std::size_t *next, unsigne
       style.indent = ours.text + at;
       style.indentLength = depth;
     }
+    at = placeBeforeEnd(ours, at, false, &line);
     const std::size_t noteAt =
         note(merge, INI_MERGE_ADDED, INI_MERGE_PROPERTY, line, p.key, kNone, kNone, t);
     const std::size_t from = merge->scratchLength;
+    if (anchor[t] != kNone && at == ours.properties[anchor[t]].extentEnd &&
+        endsInEscape(ours, dialect, anchor[t])) {
+      // Samba: after a line whose `\\` continues nothing, a blank line, so
+      // that it still continues nothing.
+      put(merge, merge->lineEnd, merge->lineEndLength);
+    }
     putProperty(merge, style, t, anchor[t] != kNone);
     endInsertion(merge, at, from);
     splice(merge, at, at, from, noteAt, kInsert);
@@ -1331,6 +1409,11 @@ void addSections(Merge *merge, std::size_t *placed, const std::size_t *next,
       at = ours.length;
       line = ours.lastNumber;
     }
+    at = placeBeforeEnd(ours, at, true, &line);
+    if (at == kNone) {
+      merge->unplaced = ours.lastNumber;
+      return;
+    }
     const std::size_t noteAt =
         note(merge, INI_MERGE_ADDED, INI_MERGE_SECTION, line, section.key, kNone, kNone, kNone);
     const std::size_t from = merge->scratchLength;
@@ -1351,7 +1434,10 @@ void addSections(Merge *merge, std::size_t *placed, const std::size_t *next,
     const Style style = styleOf(ours, kNone);
     bool first = true;
     for (std::size_t t = section.firstProperty; t != kNone; t = next[t]) {
-      if (added(merge, t)) {
+      if (added(merge, t) && endsInData(theirs, t)) {
+        note(merge, INI_MERGE_CONFLICT, INI_MERGE_PROPERTY, 0, theirs.properties[t].key, kNone,
+             kNone, t);
+      } else if (added(merge, t)) {
         note(merge, INI_MERGE_ADDED, INI_MERGE_PROPERTY, line, theirs.properties[t].key, kNone,
              kNone, t);
         putProperty(merge, style, t, !first);
@@ -1512,7 +1598,7 @@ extern "C" char *iniTextMerge(const char *ours, size_t oursLength, const char *b
     mergeDefaults(&merge);
     addProperties(&merge, anchor, next, hasAdded);
     addSections(&merge, placed, next, hasAdded);
-    if (!merge.noMemory) {
+    if (!merge.noMemory && merge.unplaced == 0) {
       result = assemble(&merge, &size);
     }
   }
@@ -1522,6 +1608,13 @@ extern "C" char *iniTextMerge(const char *ours, size_t oursLength, const char *b
   std::free(placed);
   std::free(fate);
   std::free(hasAdded);
+  if (result == nullptr && merge.unplaced != 0 && !merge.noMemory) {
+    merge.release();
+    report->text = INI_MERGE_OURS;
+    iniReportFault(&report->read, INI_FAULT_INVALID, merge.unplaced);
+    errno = EINVAL;
+    return nullptr;
+  }
   if (result == nullptr) {
     merge.release();
     iniReportFault(&report->read, INI_FAULT_NO_MEMORY, 0);

@@ -70,7 +70,21 @@ struct iniSetScan {
   const char *firstEnd;      // the first line end of the text; nullptr for none
   std::size_t firstEndLength;
   int lastKind;
+  // Samba: a `\\` that ends the text's last line, a value's, is data, and
+  // would continue the line once a line end followed it. The new text then
+  // goes before that property (its first line), and a new section before the
+  // header of the section it stands in, or the comment lines directly above
+  // that header.
+  bool lastData;            // the text's last line ends so
+  bool headerSeen;          // headerAt is set
+  bool commentsAfterBlank;  // no line, or a blank one, before commentsAt
+  bool headerAfterBlank;    // likewise before headerAt
   std::size_t lastEndLength;
+  std::size_t propertyAt;  // the first line of the last property line so far
+  std::size_t beforeAt;    // the first line of the property insertAt follows
+  std::size_t commentsAt;  // the first of the comment lines just before, or SIZE_MAX
+  std::size_t headerAt;    // the last header, or the comment lines directly above it
+  std::size_t lastNumber;  // the number of the text's last line
 };
 
 // Whether a `\\` at its end continues the line into the next (a row with
@@ -101,11 +115,30 @@ int iniSetLine(const iniLine *line, void *context) {
     scan->firstEnd = line->start + line->length;
     scan->firstEndLength = line->endLength;
   }
+  const bool afterBlank = scan->lastKind == -1 || scan->lastKind == INI_LINE_BLANK;
+  scan->lastNumber = line->number;
   scan->lastKind = line->kind;
   scan->lastEndLength = line->endLength;
   scan->lastContinued = continuesLine(*scan->dialect, *line);
 
   const Dialect &dialect = *scan->dialect;
+  scan->lastData = dialect.backslashNeedsText && line->endLength == 0 && line->textLength > 0 &&
+                   (line->kind == INI_LINE_PROPERTY || line->kind == INI_LINE_CONTINUATION) &&
+                   line->text[line->textLength - 1] == dialect.escape;
+  if (line->kind == INI_LINE_PROPERTY) {
+    scan->propertyAt = start;
+  } else if (line->kind == INI_LINE_SECTION) {
+    const bool comments = scan->commentsAt != SIZE_MAX;
+    scan->headerAt = comments ? scan->commentsAt : start;
+    scan->headerAfterBlank = comments ? scan->commentsAfterBlank : afterBlank;
+    scan->headerSeen = true;
+  }
+  if (line->kind != INI_LINE_COMMENT) {
+    scan->commentsAt = SIZE_MAX;
+  } else if (scan->commentsAt == SIZE_MAX) {
+    scan->commentsAt = start;
+    scan->commentsAfterBlank = afterBlank;
+  }
   if (!scan->nextSeen && dialect.continuation == Continuation::deeper) {
     const bool passed = (line->kind == INI_LINE_BLANK && dialect.continuedThroughBlanks) ||
                         (line->kind == INI_LINE_COMMENT && dialect.continuedThroughComments);
@@ -207,6 +240,7 @@ int iniSetLine(const iniLine *line, void *context) {
   scan->nextStart = nullptr;
   scan->beforeContinued = scan->lastContinued;
   scan->insertAt = end;
+  scan->beforeAt = line->kind == INI_LINE_CONTINUATION ? scan->propertyAt : start;
   scan->beforeEnd = line->start + line->length;
   scan->beforeEndLength = line->endLength;
   scan->lineBefore = true;
@@ -323,7 +357,9 @@ char *textSet(const char *text, std::size_t length, int flags, const char *secti
   if (text == nullptr) {
     text = "";
   }
-  const std::size_t mark = markOf(text, length);
+  // A byte order mark that the owner reads as data (Samba) is part of the
+  // first line: a new line goes before it, never between it and that line.
+  const std::size_t mark = dialect.byteOrderMark == ByteOrderMark::utf8 ? markOf(text, length) : 0;
 
   iniSetScan scan{};
   scan.text = text;
@@ -335,6 +371,7 @@ char *textSet(const char *text, std::size_t length, int flags, const char *secti
   scan.insertAt = mark;
   scan.lastKind = -1;
   scan.ownerIndent = SIZE_MAX;
+  scan.commentsAt = SIZE_MAX;
   if (iniTextScan(text, length, flags, iniSetLine, &scan, report) == 0) {
     return nullptr;
   }
@@ -406,6 +443,13 @@ char *textSet(const char *text, std::size_t length, int flags, const char *secti
     if (!scan.lineBefore) {
       iniSetAddLine(splice, iniSetStyle{}, nameText, spelt, bare);
       splice.add(end, endLength);
+    } else if (scan.beforeEndLength == 0 && scan.lastData) {
+      // Samba would join the last line's `\\` with the new line: it goes
+      // before that property instead.
+      splice.at = scan.beforeAt;
+      splice.end = scan.beforeAt;
+      iniSetAddLine(splice, newStyle, nameText, spelt, bare);
+      splice.add(end, endLength);
     } else if (scan.beforeEndLength == 0) {
       splice.add(end, endLength);
       if (scan.beforeContinued) {
@@ -419,6 +463,29 @@ char *textSet(const char *text, std::size_t length, int flags, const char *secti
       iniSetAddLine(splice, newStyle, nameText, spelt, bare);
       splice.add(scan.beforeEnd, scan.beforeEndLength);
     }
+  } else if (scan.lastData) {
+    // Samba would join the last line's `\\` with the new section: it goes
+    // before the section that line stands in, or, for the lines before the
+    // first header, has no place that keeps them as they read.
+    if (!scan.headerSeen) {
+      iniReportFault(report, INI_FAULT_INVALID, scan.lastNumber);
+      errno = EINVAL;
+      return nullptr;
+    }
+    iniSetSplice &splice = splices[count++];
+    splice = {scan.headerAt, scan.headerAt, 0, {}};
+    if (!scan.headerAfterBlank) {
+      splice.add(end, endLength);
+    }
+    splice.add("[", 1);
+    splice.add(sectionText.start, sectionText.length);
+    splice.add("]", 1);
+    splice.add(end, endLength);
+    if (name != nullptr) {
+      iniSetAddLine(splice, scan.lastProperty, nameText, spelt, bare);
+      splice.add(end, endLength);
+    }
+    splice.add(end, endLength);
   } else {
     iniSetSplice &splice = splices[count++];
     splice = {length, length, 0, {}};

@@ -797,6 +797,33 @@ inline const std::vector<EditCase> &editCases() {
        "a ; b # c",
        "[s]\nx:a = a ; b # c\n",
        {}},
+      // A `\` that ends the text is data, and a line end after it would
+      // make it continue: a new line goes before that property, a new
+      // section before the section it stands in.
+      {"SambaSetNewNameGoesBeforeALastBackslash",
+       "samba",
+       "[s]\nx:z = 0\nx:a = one\\",
+       "s",
+       "x:b",
+       "2",
+       "[s]\nx:z = 0\nx:b = 2\nx:a = one\\",
+       {{"s", "x:a", "one\\"}, {"s", "x:z", "0"}}},
+      {"SambaSetNewNameGoesBeforeAContinuedLastBackslash",
+       "samba",
+       "[s]\nx:a = a\\\n  one\\",
+       "s",
+       "x:b",
+       "2",
+       "[s]\nx:b = 2\nx:a = a\\\n  one\\",
+       {{"s", "x:a", "a one\\"}}},
+      {"SambaSetNewSectionGoesBeforeTheSectionOfALastBackslash",
+       "samba",
+       "[r]\nx:z = 1\n# about s\n[s]\nx:a = one\\",
+       "t",
+       "x:b",
+       "2",
+       "[r]\nx:z = 1\n\n[t]\nx:b = 2\n\n# about s\n[s]\nx:a = one\\",
+       {{"s", "x:a", "one\\"}, {"r", "x:z", "1"}}},
 
       // openssl
       {"OpensslSetKeepsTheInlineComment",

@@ -325,6 +325,80 @@ TEST(ProfilePhp, QuotedValueBeforeACommentWithAQuoteIsRefused) {
   EXPECT_NE(reading.values.at({"s", "k"}), "a;b");
 }
 
+// Samba: a `\` that ends the text is data, and a line end after it would
+// make it continue. Before the first header a new section has no place that
+// keeps it so: the set and the merge are refused, and the report names the
+// line; the owner shows what the section appended would do.
+TEST(ProfileSamba, NewSectionAfterALastBackslashBeforeAnyHeaderIsRefused) {
+  const std::string text = "x:z = 0\nx:a = one\\";
+  const int flags = flagsOf("samba");
+  for (const bool section : {false, true}) {
+    iniReadReport report{};
+    std::size_t length = 7;
+    errno = 0;
+    EXPECT_EQ(section
+                  ? iniTextSectionSet(text.data(), text.size(), flags, "t", &length, &report)
+                  : iniTextSet(text.data(), text.size(), flags, "t", "x:b", "2", &length, &report),
+              nullptr);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(report.fault, INI_FAULT_INVALID);
+    EXPECT_EQ(report.line, 2u);
+    EXPECT_EQ(length, 7u);
+  }
+  // A new name of those lines still goes before the property.
+  std::size_t length = 0;
+  char *set = iniTextSet(text.data(), text.size(), flags, "", "x:b", "2", &length, nullptr);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(std::string(set, length), "x:z = 0\nx:b = 2\nx:a = one\\");
+  std::free(set);
+  const std::string theirs = "x:z = 0\n[t]\nx:b = 2\n";
+  iniMergeReport merged{};
+  errno = 0;
+  EXPECT_EQ(iniTextMerge(text.data(), text.size(), nullptr, 0, theirs.data(), theirs.size(), flags,
+                         nullptr, nullptr, &length, &merged),
+            nullptr);
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_EQ(merged.text, INI_MERGE_OURS);
+  EXPECT_EQ(merged.read.fault, INI_FAULT_INVALID);
+  EXPECT_EQ(merged.read.line, 2u);
+  std::string missing;
+  const auto command = owner_cases::ownerCommand("samba", &missing);
+  if (command.empty()) {
+    GTEST_SKIP() << "the owner of samba is not installed: " << missing;
+  }
+  OwnerFile file("samba");
+  const Reading reading = owner_cases::ownerRead(command, file.write(text + "\n\n[t]\nx:b = 2\n"),
+                                                 {{"global", "x:a"}, {"t", "x:b"}});
+  ASSERT_EQ(reading.outcome, Reading::read) << reading.message;
+  EXPECT_EQ(reading.values.at({"global", "x:a"}), "one");
+  EXPECT_EQ(reading.values.at({"t", "x:b"}), "2");
+}
+
+// Samba: the byte order mark is line 1's data, so a new line of the lines
+// before the first header goes before it, not between it and its line.
+TEST(ProfileSamba, NewLineBeforeAByteOrderMarkThatIsData) {
+  const std::string text = "\xEF\xBB\xBF[s]\n[t]\nx:a = 1\n";
+  std::size_t length = 0;
+  char *set =
+      iniTextSet(text.data(), text.size(), flagsOf("samba"), "", "x:b", "2", &length, nullptr);
+  ASSERT_NE(set, nullptr);
+  const std::string result(set, length);
+  std::free(set);
+  EXPECT_EQ(show(result), show("x:b=2\n\xEF\xBB\xBF[s]\n[t]\nx:a = 1\n"));
+  std::string missing;
+  const auto command = owner_cases::ownerCommand("samba", &missing);
+  if (command.empty()) {
+    GTEST_SKIP() << "the owner of samba is not installed: " << missing;
+  }
+  OwnerFile file("samba");
+  const Reading reading = owner_cases::ownerRead(command, file.write(result),
+                                                 {{"global", "x:b"}, {"t", "x:a"}, {"s", "x:a"}});
+  ASSERT_EQ(reading.outcome, Reading::read) << reading.message;
+  EXPECT_EQ(reading.values.at({"global", "x:b"}), "2");
+  EXPECT_EQ(reading.values.at({"t", "x:a"}), "1");
+  EXPECT_EQ(reading.values.count({"s", "x:a"}), 0u);
+}
+
 // The names a text holds, each once, as the owner is asked for them.
 std::vector<Query> distinct(const owner_cases::GeneratedText &made) {
   std::vector<Query> names;
@@ -642,6 +716,57 @@ const MergeCase kMerges[] = {
      "[global]\nworkgroup = NEW\n[share]\npath = /x\n[global]\nserver string = S\n",
      "[global]\nworkgroup = NEW\n[share]\npath = /x\n[global]\nserver string = S\n",
      {{{"global", "workgroup"}, "NEW"}, {{"global", "server string"}, "S"}}},
+    // The byte order mark is line 1's data: the line the merge brings to the
+    // start gets none.
+    {"SambaLineBroughtToTheStartGetsNoByteOrderMark",
+     "samba",
+     "\xEF\xBB\xBF[s]\nx:a = 1\n[t]\nx:b = 1\n",
+     "\xEF\xBB\xBF[s]\nx:a = 1\n[t]\nx:b = 1\n",
+     "x:z = 0\n[t]\nx:b = 1\n",
+     "x:z = 0\n[t]\nx:b = 1\n",
+     {{{"t", "x:b"}, "1"}, {{"s", "x:a"}, nullptr}}},
+    {"SambaSectionBroughtToTheStartGetsNoByteOrderMark",
+     "samba",
+     "\xEF\xBB\xBF# c\n[s]\nx:a = 1\n",
+     "\xEF\xBB\xBF# c\n[s]\nx:a = 1\n",
+     "[t]\nx:b = 2\n\n[s]\nx:a = 1\n",
+     "[t]\nx:b = 2\n\n[s]\nx:a = 1\n",
+     {{{"t", "x:b"}, "2"}, {{"s", "x:a"}, "1"}}},
+    // A `\` that ends OURS is data: what the vendor adds goes before its
+    // property, and a new section before the section it stands in.
+    {"SambaAdditionsGoBeforeALastBackslash",
+     "samba",
+     "[s]\nx:a = one\\",
+     "[s]\nx:a = 1\n",
+     "[s]\nx:a = 1\nx:b = 2\n[t]\nx:c = 3\n",
+     "[t]\nx:c = 3\n\n[s]\nx:b = 2\nx:a = one\\",
+     {{{"s", "x:a"}, "one\\"}, {{"s", "x:b"}, "2"}, {{"t", "x:c"}, "3"}}},
+    // A `\` before a blank line or the text's end continues nothing: a line
+    // added after it comes after a blank line, and THEIRS's last
+    // continuation line loses such a `\` before a line of OURS.
+    {"SambaAdditionAfterABackslashThatContinuesNothing",
+     "samba",
+     "[s]\nx:a = one\\\n",
+     "[s]\nx:a = 1\n",
+     "[s]\nx:a = 1\nx:b = 2\n",
+     "[s]\nx:a = one\\\n\nx:b = 2\n",
+     {{{"s", "x:a"}, "one"}, {{"s", "x:b"}, "2"}}},
+    {"SambaTheirsBackslashThatContinuedNothingGoes",
+     "samba",
+     "[s]\nx:a = 1\nx:c = 1\n",
+     "[s]\nx:a = 1\n",
+     "[s]\nx:a = p\\\n  q \\\n",
+     "[s]\nx:a = p\\\n  q\nx:c = 1\n",
+     {{{"s", "x:a"}, "p q"}, {{"s", "x:c"}, "1"}}},
+    // THEIRS's value of a last line whose `\` is data would continue the
+    // line after it in OURS: a conflict, OURS's value stays.
+    {"SambaTheirsLastBackslashIsAConflict",
+     "samba",
+     "[s]\nx:a = 1\nx:c = 3\n",
+     "[s]\nx:a = 1\n",
+     "[s]\nx:a = one\\",
+     "[s]\nx:a = 1\nx:c = 3\n",
+     {{{"s", "x:a"}, "1"}, {{"s", "x:c"}, "3"}}},
 };
 
 class ProfileMerge : public testing::TestWithParam<MergeCase> {};
