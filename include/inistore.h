@@ -330,8 +330,14 @@ enum {
                                    the line, or a variable that a `\` at the
                                    line's end cuts (OpenSSL reads it on into
                                    the next line; the profile refuses it) */
-  INI_FAULT_LONG_VARIABLE       /* under openssl: a value longer than 65535
+  INI_FAULT_LONG_VARIABLE,      /* under openssl: a value longer than 65535
                                    bytes once its variables are expanded */
+  INI_FAULT_HEADER_CONTINUES    /* under python, of an edit only: the edit would
+                                   bring an indented header right after the
+                                   lines of a value whose line is less deep,
+                                   where the owner would read the header as a
+                                   part of that value; the line is the
+                                   header's, in the text as given */
 };
 
 /* Flag of iniFileParse() and iniFileRead(): keep each comment line, where it
