@@ -29,7 +29,7 @@ struct iniRemoveScan {
   std::size_t aboveDepth;  // the depth of that property line
   bool removing;           // the current line stands in a section being removed
   std::size_t run;         // start of the comment lines directly above, kNoRun for none
-  bool sectionEmpty;       // the section asked for is the one with the empty name
+  bool sectionEmpty;       // the section asked for is that of the lines before the first header
   bool found;
   std::size_t joins;  // removing a section: the first header that would join a value, else 0
 };
@@ -207,7 +207,12 @@ extern "C" char *iniTextRemove(const char *text, size_t length, int flags, const
   scan.text = text;
   scan.result = result;
   scan.occurrences = Occurrences(dialect, sectionText, nameText);
-  scan.sectionEmpty = sectionText.length == 0;
+  // Under a row with a default section (OpenSSL's `default`), the lines
+  // before the first header are that section too.
+  scan.sectionEmpty = sectionText.length == 0 ||
+                      (dialect.sectionDefault != nullptr &&
+                       sameName(dialect.sectionCase, sectionText.start, sectionText.length,
+                                dialect.sectionDefault, std::strlen(dialect.sectionDefault)));
   scan.dialect = &dialect;
   scan.run = kNoRun;
   if (iniTextScan(text, length, flags, name != nullptr ? iniRemoveProperty : iniRemoveSection,
