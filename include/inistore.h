@@ -1337,7 +1337,8 @@ INISTORE_API char *iniTextSectionSet(const char *text, size_t length, int flags,
  *     its own header go with it. "Directly above" means with no blank or
  *     other line between. For the empty section name, the property lines
  *     before the first header go and the comment and blank lines there stay;
- *     sections headed `[]` go whole, as any other.
+ *     sections headed `[]` go whole, as any other. Under openssl the section
+ *     `default` is the empty name's: each removes the other's lines too.
  * Under a profile that reads past comment and blank lines inside a continued
  * value (python; systemd's comment lines after a `\`), those between the
  * property line and its last continuation line go with it.
