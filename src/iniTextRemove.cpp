@@ -90,11 +90,11 @@ int iniRemoveProperty(const iniLine *line, void *context) {
   return 1;
 }
 
-// Whether a value stays open after a line that stays, for the lines after
-// it: a property line opens one under a row whose deeper lines continue
-// values; its continuation lines, and the blank and comment lines the row
-// reads past inside one (`passedComments`: the comment lines kept just
-// before it), leave it open; any other line ends it.
+// Notes in `above` whether a value is open after a line that stays, for the
+// lines after it: a property line opens one under a row whose deeper lines
+// continue values; its continuation lines, and the blank and comment lines
+// the row reads past inside one (`passedComments`: comment lines stayed just
+// before this line), leave it open; any other line ends it.
 void iniRemoveKept(iniRemoveScan *scan, const iniLine &line, bool passedComments) {
   const Dialect &dialect = *scan->dialect;
   if (passedComments && !dialect.continuedThroughComments) {
