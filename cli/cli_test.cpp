@@ -1465,7 +1465,24 @@ INSTANTIATE_TEST_SUITE_P(
              "",
              "",
              std::vector<Entry>{
-                 {"openssl.cnf", "[ CA_default ]\ndefault_days\t= 730\t\t# how long\n"}}}),
+                 {"openssl.cnf", "[ CA_default ]\ndefault_days\t= 730\t\t# how long\n"}}},
+        // An edit after which the owner would read the file otherwise, or
+        // refuse it, is refused with the fault and its line, in one call of
+        // several names as in one of one.
+        Case{"OpensslDelOfANameAVariableReadsIsRefused",
+             {{"openssl.cnf", "dir = ./demoCA\nx = 1\n[ ca ]\ncerts = $dir/certs\n"}},
+             {"del", "openssl.cnf", "default", "x", "dir"},
+             2,
+             "",
+             "inistore: openssl.cnf:2: variable that has no value\n",
+             kUnchanged},
+        Case{"PythonDelOfASectionBeforeADeeperHeaderIsRefused",
+             {{"setup.cfg", "[s]\na = 1\n[t]\n  b = 2\n  [u]\nc = 3\n"}},
+             {"del", "setup.cfg", "t"},
+             2,
+             "",
+             "inistore: setup.cfg:5: indented header would read as part of the value above\n",
+             kUnchanged}),
     [](const auto &info) { return std::string(info.param.label); });
 
 // A set that changes no byte leaves the file as it was: the same inode, the

@@ -330,8 +330,14 @@ enum {
                                    the line, or a variable that a `\` at the
                                    line's end cuts (OpenSSL reads it on into
                                    the next line; the profile refuses it) */
-  INI_FAULT_LONG_VARIABLE       /* under openssl: a value longer than 65535
+  INI_FAULT_LONG_VARIABLE,      /* under openssl: a value longer than 65535
                                    bytes once its variables are expanded */
+  INI_FAULT_HEADER_CONTINUES    /* under python, of an edit only: the edit would
+                                   bring an indented header right after the
+                                   lines of a value whose line is less deep,
+                                   where the owner would read the header as a
+                                   part of that value; the line is the
+                                   header's, in the text as given */
 };
 
 /* Flag of iniFileParse() and iniFileRead(): keep each comment line, where it
@@ -1296,9 +1302,11 @@ INISTORE_API int iniTextCheck(int part, const char *text, size_t length, int fla
  * releases with free(); the text given is never changed. NULL with errno:
  *   - EBADMSG for a fault of the text anywhere in it, also after the edited
  *     line: the report gives the fault and its line, and nothing is edited;
- *     and under openssl for an edit after which the text would be at fault
+ *     under openssl for an edit after which the text would be at fault
  *     (the removal of a name that a variable below reads): the report gives
- *     the fault and its line in the text the edit would have made;
+ *     the fault and its line in the text the edit would have made; and under
+ *     python for a removal after which a header would read as a part of a
+ *     value (iniTextRemove(), INI_FAULT_HEADER_CONTINUES);
  *   - ENOENT for a removal that found nothing to remove;
  *   - EINVAL for a NULL argument (text with a length above 0, section, and
  *     for iniTextSet() name and value), a section, name or value refused as
@@ -1427,12 +1435,21 @@ INISTORE_API char *iniTextSectionSet(const char *text, size_t length, int flags,
  *     its own header go with it. "Directly above" means with no blank or
  *     other line between. For the empty section name, the property lines
  *     before the first header go and the comment and blank lines there stay;
- *     sections headed `[]` go whole, as any other.
+ *     sections headed `[]` go whole, as any other. Under openssl the section
+ *     `default` is the empty name's: each removes the other's lines too.
  * Under a profile that reads past comment and blank lines inside a continued
  * value (python; systemd's comment lines after a `\`), those between the
  * property line and its last continuation line go with it.
  * Every other byte stays: a removed last line that had no line end leaves
  * the line before it with its own.
+ * Under python, where a line deeper than a value's line is a part of that
+ * value, a header too: the removal of a section after which the next header
+ * would stand deeper than the property line of a value kept above it, with
+ * only blank and comment lines between, is refused (EBADMSG), since
+ * configparser would then read that header and the lines after it as a part
+ * of that value; the report gives INI_FAULT_HEADER_CONTINUES and the line of
+ * that header in the text as given. A removal of a name never brings a
+ * deeper line after a less deep value line.
  *
  * Result and errno as described above; ENOENT when no such property, or no
  * such section, is in the text.
@@ -1482,8 +1499,13 @@ typedef struct iniTextChange {
  * releases with free(); the text given is never changed. NULL with errno as
  * the first change that is refused sets it (EBADMSG, EINVAL, ENOMEM; never
  * ENOENT), and EINVAL for a kind that is none of the above, a removal with a
- * value, or changes NULL with a count above 0. A refused call changes
- * nothing and leaves no block behind.
+ * value, or changes NULL with a count above 0. A change is refused as its
+ * routine refuses it on the text the changes before it made: under openssl
+ * one after which a variable has no value (EBADMSG, the report's fault and
+ * line those of the text that change would have made), so that a removal of
+ * a name must come after the removals of the values that read it; under
+ * python the removal of a section that iniTextRemove() refuses. A refused
+ * call changes nothing and leaves no block behind.
  */
 INISTORE_API char *iniTextEdit(const char *text, size_t length, int flags,
                                const iniTextChange *changes, size_t count, size_t *missed,
@@ -1578,7 +1600,8 @@ typedef struct iniMergeNote {
  * one; every field is written on every call. */
 typedef struct iniMergeReport {
   int text;           /* the text at fault (INI_MERGE_OURS, _BASE, _THEIRS)
-                         when a text has a fault; else -1 */
+                         when a text has a fault, INI_MERGE_OURS for a
+                         merged text at fault (openssl); else -1 */
   iniReadReport read; /* that text's fault and line, as iniTextScan() reports
                          them; INI_FAULT_INVALID or INI_FAULT_NO_MEMORY (line
                          0) for a refusal of the merge's own */
@@ -1704,7 +1727,12 @@ typedef struct iniMergeReport {
  * time is linear in the texts' lengths and the result's, but for sorting
  * the changes (n log n in their number). NULL with errno:
  *   - EBADMSG for a fault of one of the texts: report->text says which, and
- *     report->read the fault and its line;
+ *     report->read the fault and its line; and under openssl, as for the
+ *     edits, for a merge after which the merged text would be at fault (a
+ *     name the vendor removed that a variable of OURS reads, a value of
+ *     THEIRS that reads a name OURS lacks): report->text is INI_MERGE_OURS
+ *     and report->read the fault and its line in the text the merge would
+ *     have made, and the handler is not called;
  *   - EINVAL for a NULL text with a length above 0 or a flag not known, and
  *     under samba for a section with no place, as said above;
  *   - ENOMEM when the heap gives nothing;

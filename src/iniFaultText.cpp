@@ -34,6 +34,8 @@ extern "C" const char *iniFaultText(int fault) {
       return "variable not closed on its line";
     case INI_FAULT_LONG_VARIABLE:
       return "value too long once its variables are expanded";
+    case INI_FAULT_HEADER_CONTINUES:
+      return "indented header would read as part of the value above";
     default:
       return "unknown fault";
   }

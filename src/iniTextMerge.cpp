@@ -1621,6 +1621,17 @@ extern "C" char *iniTextMerge(const char *ours, size_t oursLength, const char *b
     errno = ENOMEM;
     return nullptr;
   }
+  // Under openssl the merged text is read once more, as an edit's result is:
+  // a merge after which a variable has no value (a name the vendor removed,
+  // a value of THEIRS that reads a name OURS lacks) is refused, the fault
+  // and its line being those of the merged text, and no note handed over.
+  if (!editStillReads(result, size, flags, &report->read)) {
+    const int error = errno;
+    merge.release();
+    report->text = error == EBADMSG ? INI_MERGE_OURS : -1;
+    errno = error;
+    return nullptr;
+  }
   Note *notes = merge.notes.at;
   if (merge.notes.count > 0) {
     std::qsort(notes, merge.notes.count, sizeof(Note), noteOrder);

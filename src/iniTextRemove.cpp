@@ -29,8 +29,9 @@ struct iniRemoveScan {
   std::size_t aboveDepth;  // the depth of that property line
   bool removing;           // the current line stands in a section being removed
   std::size_t run;         // start of the comment lines directly above, kNoRun for none
-  bool sectionEmpty;       // the section asked for is the one with the empty name
+  bool sectionEmpty;       // the section asked for is that of the lines before the first header
   bool found;
+  std::size_t joins;  // removing a section: the first header that would join a value, else 0
 };
 
 void iniRemoveCopyTo(iniRemoveScan *scan, std::size_t at) {
@@ -89,12 +90,36 @@ int iniRemoveProperty(const iniLine *line, void *context) {
   return 1;
 }
 
+// Notes in `above` whether a value is open after a line that stays, for the
+// lines after it: a property line opens one under a row whose deeper lines
+// continue values; its continuation lines, and the blank and comment lines
+// the row reads past inside one (`passedComments`: comment lines stayed just
+// before this line), leave it open; any other line ends it.
+void iniRemoveKept(iniRemoveScan *scan, const iniLine &line, bool passedComments) {
+  const Dialect &dialect = *scan->dialect;
+  if (passedComments && !dialect.continuedThroughComments) {
+    scan->above = false;
+  }
+  if (line.kind == INI_LINE_PROPERTY) {
+    scan->above = dialect.continuation == Continuation::deeper;
+    scan->aboveDepth = line.indentLength;
+  } else if (line.kind != INI_LINE_CONTINUATION &&
+             (line.kind != INI_LINE_BLANK || !dialect.continuedThroughBlanks)) {
+    scan->above = false;
+  }
+}
+
 // Removing a section: from the comment lines directly above its header to the
 // comment lines directly above the next header of another name, or to the end
 // of the text. Before the first header, only the property lines go.
+// Under a row whose deeper headers continue a value (python), the next header
+// would read as a part of the value kept above the lines removed when it is
+// deeper than that value's property line: its line is noted in `joins`, and
+// the removal is refused.
 int iniRemoveSection(const iniLine *line, void *context) {
   auto *scan = static_cast<iniRemoveScan *>(context);
   const auto start = static_cast<std::size_t>(line->start - scan->text);
+  const bool passedComments = scan->run != kNoRun;
   switch (line->kind) {
     case INI_LINE_COMMENT:
       if (scan->run == kNoRun) {
@@ -109,9 +134,19 @@ int iniRemoveSection(const iniLine *line, void *context) {
         iniRemoveCopyTo(scan, from);
         scan->removing = true;
         scan->found = true;
-      } else if (!named && scan->removing) {
+        return 1;  // the comment lines above go with it
+      }
+      if (!named && scan->removing) {
         scan->cursor = from;
         scan->removing = false;
+        if (scan->dialect->continuedHeaders && scan->above && scan->joins == 0 &&
+            (!passedComments || scan->dialect->continuedThroughComments) &&
+            line->indentLength > scan->aboveDepth) {
+          scan->joins = line->number;
+        }
+      }
+      if (!scan->removing) {
+        iniRemoveKept(scan, *line, passedComments);
       }
       return 1;
     }
@@ -120,8 +155,13 @@ int iniRemoveSection(const iniLine *line, void *context) {
     default:
       if (line->sectionLine == 0 && scan->sectionEmpty) {
         iniRemoveDrop(scan, start, start + line->length + line->endLength);
+        scan->run = kNoRun;
+        return 1;
       }
       break;
+  }
+  if (!scan->removing) {
+    iniRemoveKept(scan, *line, passedComments);
   }
   scan->run = kNoRun;
   return 1;
@@ -167,7 +207,12 @@ extern "C" char *iniTextRemove(const char *text, size_t length, int flags, const
   scan.text = text;
   scan.result = result;
   scan.occurrences = Occurrences(dialect, sectionText, nameText);
-  scan.sectionEmpty = sectionText.length == 0;
+  // Under a row with a default section (OpenSSL's `default`), the lines
+  // before the first header are that section too.
+  scan.sectionEmpty = sectionText.length == 0 ||
+                      (dialect.sectionDefault != nullptr &&
+                       sameName(dialect.sectionCase, sectionText.start, sectionText.length,
+                                dialect.sectionDefault, std::strlen(dialect.sectionDefault)));
   scan.dialect = &dialect;
   scan.run = kNoRun;
   if (iniTextScan(text, length, flags, name != nullptr ? iniRemoveProperty : iniRemoveSection,
@@ -180,6 +225,12 @@ extern "C" char *iniTextRemove(const char *text, size_t length, int flags, const
   if (!scan.found) {
     std::free(result);
     errno = ENOENT;
+    return nullptr;
+  }
+  if (scan.joins != 0) {
+    std::free(result);
+    iniReportFault(report, INI_FAULT_HEADER_CONTINUES, scan.joins);
+    errno = EBADMSG;
     return nullptr;
   }
   if (scan.removing) {

@@ -388,11 +388,21 @@ char *textSet(const char *text, std::size_t length, int flags, const char *secti
 
   const char *end = scan.firstEnd != nullptr ? scan.firstEnd : "\n";
   const std::size_t endLength = scan.firstEnd != nullptr ? scan.firstEndLength : 1;
+  // A new line in the section stands no shallower than the line after it,
+  // which a deeper row would otherwise take for the new line's continuation.
+  iniSetStyle newStyle = scan.style;
+  if (dialect.continuation == Continuation::deeper && scan.nextStart != nullptr &&
+      scan.nextIndent > newStyle.indentLength) {
+    newStyle.indent = scan.nextStart;
+    newStyle.indentLength = scan.nextIndent;
+  }
+  const bool onBareLine = scan.foundKind == INI_LINE_BARE_NAME && !scan.bareTakesLine;
   // A value written as continuation lines: indented as the property's first
-  // continuation line, or deeper than the line it goes on.
+  // continuation line, or deeper than the line it goes on (a new line's
+  // as it stands).
   const iniSetStyle &owner = scan.foundKind == INI_LINE_PROPERTY ? scan.lines
-                             : scan.sectionFound                 ? scan.style
-                                                                 : scan.lastProperty;
+                             : scan.sectionFound ? (onBareLine ? scan.style : newStyle)
+                                                 : scan.lastProperty;
   const bool ownIndent = scan.foundKind == INI_LINE_PROPERTY && scan.dropEnd > scan.dropAt;
   iniSetValue spelt{&dialect, valueText,
                     SpellLines{owner.indent, owner.indentLength,
@@ -430,14 +440,6 @@ char *textSet(const char *text, std::size_t length, int flags, const char *secti
                style.separatorLength > 0 ? style.separatorLength : 1);
     spelt.addTo(splice);
   } else if (scan.sectionFound) {
-    // No shallower than the line after it, which a deeper row would
-    // otherwise take for the new line's continuation.
-    iniSetStyle newStyle = scan.style;
-    if (dialect.continuation == Continuation::deeper && scan.nextStart != nullptr &&
-        scan.nextIndent > newStyle.indentLength) {
-      newStyle.indent = scan.nextStart;
-      newStyle.indentLength = scan.nextIndent;
-    }
     iniSetSplice &splice = splices[count++];
     splice = {scan.insertAt, scan.insertAt, 0, {}};
     if (!scan.lineBefore) {

@@ -804,6 +804,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "flake8", "exclude", nullptr, "[flake8]\nignore = E501\n"},
         EditCase{"PythonDelKeepsTheCommentAfter", "python", "[a]\nk = 1\n  2\n# about j\nj = 3\n",
                  "a", "k", nullptr, "[a]\n# about j\nj = 3\n"},
+        // A deeper header after a value's line is a part of that value, and
+        // goes with it; one after a line as deep, or after a header, is a
+        // header, and stays one when the section above it goes.
+        EditCase{"PythonDelTakesADeeperHeaderWithTheValue", "python",
+                 "[s]\na = 1\nb = 2\n  [u]\nc = 3\n", "s", "b", nullptr, "[s]\na = 1\nc = 3\n"},
+        EditCase{"PythonDelOfASectionBeforeAHeaderAsDeep", "python",
+                 "[s]\n  a = 1\n[t]\n  b = 2\n  [u]\nc = 3\n", "t", nullptr, nullptr,
+                 "[s]\n  a = 1\n  [u]\nc = 3\n"},
+        EditCase{"PythonDelOfASectionAfterAHeaderBeforeADeeperOne", "python",
+                 "[s]\n[t]\n  b = 2\n  [u]\nc = 3\n", "t", nullptr, nullptr, "[s]\n  [u]\nc = 3\n"},
+        EditCase{"OpensslDelOfDefaultTakesTheLinesBeforeTheFirstHeader", "openssl",
+                 "# top\na = 1\n[default]\nb = 2\n[s]\nx = 2\n", "default", nullptr, nullptr,
+                 "# top\n[s]\nx = 2\n"},
+        EditCase{"PythonNewLineBeforeADeeperHeaderContinuesDeeperStill", "python",
+                 "[s]\n    [t]\nj = 1\n", "s", "k", "a\nb",
+                 "[s]\n    k=a\n        b\n    [t]\nj = 1\n"},
         EditCase{"PythonNewSectionKeepsItsWhiteSpace", "python", "[s]\nk = 1\n", " s ", "k", "2",
                  "[s]\nk = 1\n\n[ s ]\nk = 2\n"},
         EditCase{"PythonSetInAHeaderWithWhiteSpace", "python", "[ s ]\nk = 1\n[s]\nk = 2\n", " s ",

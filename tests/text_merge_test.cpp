@@ -821,10 +821,10 @@ TEST(TextMergeRefusals, ArgumentsAndTheHandlersStop) {
 // Each allocation of a merge of these texts failing in turn: a refusal with
 // ENOMEM that leaves nothing allocated, until the merge gives its text.
 void expectEachFailureRefused(const std::string &ours, const std::string &base,
-                              const std::string &theirs) {
+                              const std::string &theirs, int flags = kAll) {
   std::size_t length = 0;
   char *expected = iniTextMerge(ours.data(), ours.size(), base.data(), base.size(), theirs.data(),
-                                theirs.size(), kAll, nullptr, nullptr, &length, nullptr);
+                                theirs.size(), flags, nullptr, nullptr, &length, nullptr);
   ASSERT_NE(expected, nullptr);
   const std::string want(expected, length);
   std::free(expected);
@@ -833,7 +833,7 @@ void expectEachFailureRefused(const std::string &ours, const std::string &base,
     alloc_hook::failAfter(after);
     errno = 0;
     char *text = iniTextMerge(ours.data(), ours.size(), base.data(), base.size(), theirs.data(),
-                              theirs.size(), kAll, nullptr, nullptr, &length, nullptr);
+                              theirs.size(), flags, nullptr, nullptr, &length, nullptr);
     const int error = errno;
     const bool failed = alloc_hook::failures() > 0;
     alloc_hook::cancelFailure();
@@ -854,6 +854,15 @@ TEST(TextMergeHeap, EachFailedAllocationIsRefusedCleanly) {
   expectEachFailureRefused("# c\n[s]\na = 5\nb = 2\n#p = 1\n[old]\nx = 1\n",
                            "# c\n[s]\na = 1\nb = 2\n#p = 1\n[old]\nx = 1\n",
                            "# d\n[s]\na = 9\nb = 3\nc = 4\n#p = 2\n[new]\ny = 1\n");
+}
+
+// Under openssl the merged text is read once more for its variables, which
+// takes blocks of its own.
+TEST(TextMergeHeap, EachFailedAllocationUnderOpensslIsRefusedCleanly) {
+  expectEachFailureRefused("dir = /srv\n[ca]\ncerts = $dir/certs\nk = 1\n",
+                           "dir = /srv\n[ca]\ncerts = /srv/certs\nk = 1\n",
+                           "dir = /srv\n[ca]\ncerts = /srv/certs\nk = 2\nnew = $certs/x\n",
+                           INI_DIALECT_OPENSSL);
 }
 
 // Texts long enough that the records begin with room for a guess at their

@@ -213,13 +213,13 @@ TEST(FaultText, EveryFaultHasItsOwnText) {
   EXPECT_STREQ(iniFaultText(INI_FAULT_NO_MEMORY), "out of memory");
   // The faults of the profiles too, the last of the enum included.
   std::set<std::string> texts;
-  for (int fault = INI_FAULT_NONE; fault <= INI_FAULT_LONG_VARIABLE; ++fault) {
+  for (int fault = INI_FAULT_NONE; fault <= INI_FAULT_HEADER_CONTINUES; ++fault) {
     ASSERT_NE(iniFaultText(fault), nullptr);
     texts.insert(iniFaultText(fault));
   }
-  EXPECT_EQ(texts.size(), static_cast<std::size_t>(INI_FAULT_LONG_VARIABLE + 1));
+  EXPECT_EQ(texts.size(), static_cast<std::size_t>(INI_FAULT_HEADER_CONTINUES + 1));
   EXPECT_EQ(texts.count("unknown fault"), 0u);
-  for (int unknown : {-1, INI_FAULT_LONG_VARIABLE + 1, INT_MAX, INT_MIN}) {
+  for (int unknown : {-1, INI_FAULT_HEADER_CONTINUES + 1, INT_MAX, INT_MIN}) {
     EXPECT_STREQ(iniFaultText(unknown), "unknown fault") << unknown;
   }
 }

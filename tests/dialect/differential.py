@@ -24,6 +24,9 @@ and, where the owner's reader tells more, optionally:
                names `get FILE SECTION` must list, in order
   tracks(section, name) -> whether read() gives the name at all (an edit of
                another is only checked to leave the other values alone)
+  removes_sections  True when `del FILE SECTION` is among the edits: the
+               owner then reads none of that section's names, every other
+               value as before
 Register it in OWNERS. A text the owner refuses (a byte order mark where it
 takes none, a header it does not read, a name it refuses) must be refused by
 `inistore check` too. Exit status 77 when no owner asked for can run.
@@ -144,6 +147,7 @@ class GitOwner:
 class PythonOwner:
     profile = "python"
     file_name = "setup.cfg"
+    removes_sections = True
     # configparser keeps the white space inside a header's brackets.
     sections = ["metadata", "options", "flake8", "tool:pytest", "Mixed", "mixed", " options",
                 "flake8 "]
@@ -163,7 +167,10 @@ class PythonOwner:
     def generate(self, rng):
         lines = []
         for _ in range(rng.randrange(1, 5)):
-            lines.append("[" + pick(rng, self.sections) + "]" + pick(rng, [""] * 4 + [" passed over"]))
+            # An indented header is a header after a line as deep or a
+            # header, else a part of the value above it.
+            lines.append(pick(rng, [""] * 6 + ["  ", "    "]) + "[" + pick(rng, self.sections)
+                         + "]" + pick(rng, [""] * 4 + [" passed over"]))
             for _ in range(rng.randrange(0, 5)):
                 r = rng.random()
                 if r < 0.1:
@@ -173,7 +180,8 @@ class PythonOwner:
                     lines.append("")
                     continue
                 word = pick(rng, WORDS).replace("\t", " ")
-                lines.append(pick(rng, self.names_) + pick(rng, [" = ", "=", ": ", " : ", " ="])
+                lines.append(pick(rng, [""] * 6 + ["  ", "    "]) + pick(rng, self.names_)
+                             + pick(rng, [" = ", "=", ": ", " : ", " ="])
                              + (word if rng.random() < 0.8 else ""))
                 for _ in range(rng.randrange(0, 3) if rng.random() < 0.4 else 0):
                     if rng.random() < 0.2:
@@ -543,6 +551,7 @@ class OpensslOwner:
     section, its variables expanded as OpenSSL expands them while it loads."""
     profile = "openssl"
     file_name = "openssl.cnf"
+    removes_sections = True
     first_section = "default"
     sections = ["ca", "req", "default", "CA_default"]
     names_ = ["dir", "certs", "a", "b_2", "Name", "x.y"]
@@ -749,12 +758,16 @@ def one_profile(owner, command, rounds, seed, failures):
                 section, name = owner.names(rng)
                 with open(path, "rb") as f:
                     old = f.read()
-                if rng.random() < 0.7:
+                r = rng.random()
+                if r < 0.7:
                     value = owner.value(rng)
                     result = run(command, "set", path, section, name, value)
-                else:
+                elif r < 0.9 or not getattr(owner, "removes_sections", False):
                     value = None
                     result = run(command, "del", path, section, name)
+                else:
+                    value = name = None
+                    result = run(command, "del", path, section)
                 with open(path, "rb") as f:
                     new = f.read()
                 if result.returncode == 2:
@@ -770,9 +783,11 @@ def one_profile(owner, command, rounds, seed, failures):
                                     f"{section!r} {name!r} {value!r}: {error.stderr}\n"
                                     f"{old.decode()}\n---\n{new.decode()}")
                     break
-                key = owner.key(section, name)
+                key = owner.key(section, name if name is not None else "")
                 want = dict(before)
-                if hasattr(owner, "edited"):
+                if name is None:
+                    want = {k: v for k, v in before.items() if k[0] != key[0]}
+                elif hasattr(owner, "edited"):
                     want = owner.edited(want, key, value, command, old)
                 elif value is None:
                     want.pop(key, None)

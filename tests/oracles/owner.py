@@ -1,6 +1,6 @@
 #!/ usr / bin / env python3
-"""The owners' readers of the mysql, php, samba and systemd profiles, asked
-one way.
+"""The owners' readers of the python, mysql, php, samba and systemd profiles,
+asked one way.
 
     owner.py OWNER FILE [SECTION NAME]...
 
@@ -11,6 +11,8 @@ owner does not have prints nothing. An empty NAME (php, samba) asks for every
 name of the section: a record for each, in the owner's order. Exits 2 with the owner's message when the
 owner refuses the file, 3 when the owner's program is not installed.
 
+    python configparser.ConfigParser(interpolation=None, strict=False), the
+           names case folded as its optionxform folds them
     mysql  my_print_defaults --defaults-file=FILE GROUP (the last option of
            that name, `-` and `_` the same, case folded)
     php    parse_ini_file(FILE, true, INI_SCANNER_RAW) (arrays are skipped)
@@ -45,6 +47,25 @@ def run(command, environment=None, folder=None):
                           env=environment, cwd=folder)
     return done.returncode, done.stdout.decode("utf-8", "surrogateescape"), \
         done.stderr.decode("utf-8", "surrogateescape")
+
+
+def python(path, queries):
+    import configparser
+    parser = configparser.ConfigParser(interpolation=None, strict=False)
+    try:
+        with open(path, encoding="utf-8", errors="surrogateescape") as f:
+            parser.read_file(f)
+    except configparser.Error as error:
+        sys.stderr.write(str(error) + "\n")
+        sys.exit(2)
+    for section, name in queries:
+        if not parser.has_section(section):
+            continue
+        if name == "":
+            for key, value in parser.items(section, raw=True):
+                record(section, key, value)
+        elif parser.has_option(section, name):
+            record(section, name, parser.get(section, name, raw=True))
 
 
 def mysql_name(name):
@@ -187,9 +208,10 @@ def systemd(path, queries):
 
 
 def main():
-    owners = {"mysql": mysql, "php": php, "samba": samba, "systemd": systemd}
+    owners = {"python": python, "mysql": mysql, "php": php, "samba": samba, "systemd": systemd}
     if len(sys.argv) < 3 or len(sys.argv) % 2 != 1 or sys.argv[1] not in owners:
-        sys.stderr.write("usage: owner.py mysql|php|samba|systemd FILE [SECTION NAME]...\n")
+        sys.stderr.write("usage: owner.py python|mysql|php|samba|systemd FILE [SECTION NAME]..."
+                         "\n")
         sys.exit(2)
     queries = list(zip(sys.argv[3::2], sys.argv[4::2]))
     owners[sys.argv[1]](sys.argv[2], queries)

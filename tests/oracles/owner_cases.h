@@ -1029,6 +1029,71 @@ inline const std::vector<RefusedText> &refusedTexts() {
   return cases;
 }
 
+// A removal after which the owner would read the text otherwise than the
+// removal asks, or refuse it: the profile refuses it with `fault` on `line`,
+// and the text stays. Under openssl the line is that of the text the removal
+// would have made, which the owner names when it refuses that text; under
+// python it is the line of the header in the text as given. `made` is that
+// text, and `madeReads` what the owner reads of it otherwise than of `text`
+// (empty: the owner refuses it).
+struct SpoilingEdit {
+  const char *label;
+  const char *profile;
+  const char *text;
+  const char *section;
+  const char *name;  // nullptr: the section goes
+  int fault;
+  std::size_t line;
+  const char *made;
+  std::vector<Value> madeReads;
+};
+
+inline void PrintTo(const SpoilingEdit &c, std::ostream *out) { *out << c.label; }
+
+inline const std::vector<SpoilingEdit> &spoilingEdits() {
+  static const std::vector<SpoilingEdit> cases = {
+      {"OpensslDelOfANameAVariableReads",
+       "openssl",
+       "dir = ./demoCA\n[ ca ]\ncerts = $dir/certs\n",
+       "",
+       "dir",
+       INI_FAULT_NO_VARIABLE,
+       2,
+       "[ ca ]\ncerts = $dir/certs\n",
+       {}},
+      {"OpensslDelOfASectionAVariableReads",
+       "openssl",
+       "[paths]\ndir = /srv\n[ca]\ncerts = ${paths::dir}/certs\n",
+       "paths",
+       nullptr,
+       INI_FAULT_NO_VARIABLE,
+       2,
+       "[ca]\ncerts = ${paths::dir}/certs\n",
+       {}},
+      // configparser reads a line deeper than the value's line above it as
+      // a part of that value, a header too.
+      {"PythonDelOfASectionBeforeADeeperHeader",
+       "python",
+       "[s]\na = 1\n[t]\n  b = 2\n  [u]\nc = 3\n",
+       "t",
+       nullptr,
+       INI_FAULT_HEADER_CONTINUES,
+       5,
+       "[s]\na = 1\n  [u]\nc = 3\n",
+       {{"s", "a", "1\n[u]"}, {"s", "c", "3"}, {"u", "c", nullptr}}},
+      {"PythonDelOfASectionBeforeADeeperHeaderPastComments",
+       "python",
+       "[s]\na = 1\n  x\n\n# about t\n[t]\n    b = 2\n# about u\n    [u]\nc = 3\n",
+       "t",
+       nullptr,
+       INI_FAULT_HEADER_CONTINUES,
+       9,
+       "[s]\na = 1\n  x\n\n# about u\n    [u]\nc = 3\n",
+       {{"s", "a", "1\nx\n\n[u]"}, {"s", "c", "3"}, {"u", "c", nullptr}}},
+  };
+  return cases;
+}
+
 inline std::vector<EditCase> editsWhere(bool made) {
   std::vector<EditCase> chosen;
   for (const EditCase &c : editCases()) {

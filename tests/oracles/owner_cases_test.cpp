@@ -162,6 +162,50 @@ INSTANTIATE_TEST_SUITE_P(Profiles, OwnerEdit, testing::ValuesIn(owner_cases::mad
 INSTANTIATE_TEST_SUITE_P(Profiles, OwnerRefusedEdit, testing::ValuesIn(owner_cases::refusedEdits()),
                          editName);
 
+// A removal the profile refuses: the owner reads the text, and refuses the
+// text the removal would have made, naming the table's line (OpenSSL), or
+// reads it otherwise, as the table says (configparser).
+class OwnerSpoilingEdit : public testing::TestWithParam<owner_cases::SpoilingEdit> {};
+
+TEST_P(OwnerSpoilingEdit, OwnerReadsTheMadeTextOtherwise) {
+  const owner_cases::SpoilingEdit &c = GetParam();
+  std::string missing;
+  const auto command = owner_cases::ownerCommand(c.profile, &missing);
+  if (command.empty()) {
+    GTEST_SKIP() << "the owner of " << c.profile << " is not installed: " << missing;
+  }
+  std::vector<Query> queries;
+  for (const Value &value : c.madeReads) {
+    queries.emplace_back(value.section, value.name);
+  }
+  OwnerFile file(c.profile);
+  const Reading before = owner_cases::ownerRead(command, file.write(c.text), queries);
+  ASSERT_EQ(before.outcome, Reading::read) << before.message;
+  if (c.madeReads.empty()) {
+    const Reading after = owner_cases::ownerRead(command, file.write(c.made), {});
+    ASSERT_EQ(after.outcome, Reading::refused) << "the owner reads:\n" << c.made;
+    EXPECT_NE(after.message.find("(line " + std::to_string(c.line) + ")"), std::string::npos)
+        << after.message;
+    return;
+  }
+  expectOwnerReads(c.profile, c.made, c.madeReads);
+  // The text as it was reads them otherwise: a name the made text lacks is
+  // there, and some value differs.
+  for (const Value &value : c.madeReads) {
+    if (value.value == nullptr) {
+      EXPECT_EQ(before.values.count({value.section, value.name}), 1u)
+          << "[" << value.section << "] " << value.name;
+    }
+  }
+  EXPECT_NE(before.values, owner_cases::ownerRead(command, file.write(c.made), queries).values);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, OwnerSpoilingEdit,
+                         testing::ValuesIn(owner_cases::spoilingEdits()),
+                         [](const testing::TestParamInfo<owner_cases::SpoilingEdit> &info) {
+                           return std::string(info.param.label);
+                         });
+
 // The names the owner lists for the section, with their values: in order for
 // PHP, as a set of case-folded names for Samba (see ListCase).
 std::vector<std::pair<std::string, std::string>> ownerListing(const std::string &profile,

@@ -50,6 +50,7 @@ inline std::vector<std::string> ownerCommand(const std::string &profile, std::st
   const char *tool = profile == "mysql"     ? "/usr/bin/my_print_defaults"
                      : profile == "php"     ? "/usr/bin/php"
                      : profile == "systemd" ? "/lib/systemd/systemd"
+                     : profile == "python"  ? "/usr/bin/python3"
                                             : "/usr/bin/testparm";
   if (access(tool, X_OK) != 0 || access("/usr/bin/python3", X_OK) != 0) {
     *missing = std::string(tool) + " or /usr/bin/python3";
@@ -123,6 +124,7 @@ inline Reading ownerRead(const std::vector<std::string> &command, const std::str
 // any name; this one is what `auto` picks the profile by).
 inline std::string ownerFileName(const std::string &profile) {
   return profile == "mysql"     ? "my.cnf"
+         : profile == "python"  ? "setup.cfg"
          : profile == "php"     ? "php.ini"
          : profile == "samba"   ? "smb.conf"
          : profile == "openssl" ? "openssl.cnf"

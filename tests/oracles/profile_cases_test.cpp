@@ -173,6 +173,64 @@ TEST_P(ProfileRefusedEdit, EditIsRefusedWithEinval) {
 INSTANTIATE_TEST_SUITE_P(Profiles, ProfileRefusedEdit,
                          testing::ValuesIn(owner_cases::refusedEdits()), editName);
 
+// A removal after which the owner would read the text otherwise, or refuse
+// it: refused with the table's fault and line, alone and as a change of a
+// list (after a change that adds lines below), the text as it was, nothing
+// given out. The made text is what the library reads too: the scan's fault
+// on that line, or the owner's values.
+class ProfileSpoilingEdit : public testing::TestWithParam<owner_cases::SpoilingEdit> {};
+
+TEST_P(ProfileSpoilingEdit, RemovalIsRefusedWithTheFault) {
+  const owner_cases::SpoilingEdit &c = GetParam();
+  const int flags = flagsOf(c.profile);
+  const std::size_t length = std::strlen(c.text);
+  std::size_t newLength = 7;
+  iniReadReport report{};
+  errno = 0;
+  EXPECT_EQ(iniTextRemove(c.text, length, flags, c.section, c.name, &newLength, &report), nullptr);
+  EXPECT_EQ(errno, EBADMSG);
+  EXPECT_EQ(report.fault, c.fault) << iniFaultText(report.fault);
+  EXPECT_EQ(report.line, c.line);
+  EXPECT_EQ(newLength, 7u);
+  const iniTextChange alone[] = {{INI_CHANGE_REMOVE, c.section, c.name, nullptr}};
+  const iniTextChange after[] = {{INI_CHANGE_SET, "zz", "k", "v"},
+                                 {INI_CHANGE_REMOVE, c.section, c.name, nullptr}};
+  for (const auto &changes :
+       {std::make_pair(alone, std::size_t{1}),
+        std::make_pair(static_cast<const iniTextChange *>(after), std::size_t{2})}) {
+    std::size_t missed = 7;
+    report = iniReadReport{};
+    errno = 0;
+    EXPECT_EQ(iniTextEdit(c.text, length, flags, changes.first, changes.second, &missed, &newLength,
+                          &report),
+              nullptr);
+    EXPECT_EQ(errno, EBADMSG);
+    EXPECT_EQ(report.fault, c.fault) << iniFaultText(report.fault);
+    EXPECT_EQ(report.line, c.line) << changes.second << " changes";
+    EXPECT_EQ(missed, 7u);
+    EXPECT_EQ(newLength, 7u);
+  }
+  if (c.madeReads.empty()) {
+    report = iniReadReport{};
+    EXPECT_EQ(iniTextScan(c.made, std::strlen(c.made), flags, nullptr, nullptr, &report), 0);
+    EXPECT_EQ(report.fault, c.fault);
+    EXPECT_EQ(report.line, c.line);
+  }
+  for (const Value &value : c.madeReads) {
+    const Found found = lookUp(c.made, flags, value.section, value.name);
+    EXPECT_EQ(found.found, value.value != nullptr) << value.section << " " << value.name;
+    if (found.found && value.value != nullptr) {
+      EXPECT_EQ(show(found.value), show(value.value));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ProfileSpoilingEdit,
+                         testing::ValuesIn(owner_cases::spoilingEdits()),
+                         [](const testing::TestParamInfo<owner_cases::SpoilingEdit> &info) {
+                           return std::string(info.param.label);
+                         });
+
 // A listing as the table gives it: in order for PHP, a set of case-folded
 // names for Samba.
 using Listed = std::vector<std::pair<std::string, std::string>>;
@@ -767,6 +825,13 @@ const MergeCase kMerges[] = {
      "[s]\nx:a = one\\",
      "[s]\nx:a = 1\nx:c = 3\n",
      {{{"s", "x:a"}, "1"}, {{"s", "x:c"}, "3"}}},
+    {"OpensslAddedValueReadsAValueAbove",
+     "openssl",
+     "[ca]\ncerts = /srv/certs\n",
+     "[ca]\ncerts = /srv/certs\n",
+     "[ca]\ncerts = /srv/certs\nnew = $certs/new\n",
+     "[ca]\ncerts = /srv/certs\nnew = $certs/new\n",
+     {{{"ca", "certs"}, "/srv/certs"}, {{"ca", "new"}, "/srv/certs/new"}}},
 };
 
 class ProfileMerge : public testing::TestWithParam<MergeCase> {};
@@ -811,6 +876,78 @@ TEST_P(ProfileMerge, OwnerReadsTheMergeAsItsRulesSay) {
 
 INSTANTIATE_TEST_SUITE_P(Profiles, ProfileMerge, testing::ValuesIn(kMerges),
                          [](const testing::TestParamInfo<MergeCase> &info) {
+                           return std::string(info.param.label);
+                         });
+
+// A merge after which the owner would refuse the text, as an edit's: refused
+// with the fault and its line in the text the merge would have made (which
+// the owner refuses, naming that line), OURS named as the text at fault, no
+// note handed over, no count, nothing given out.
+struct RefusedMerge {
+  const char *label;
+  const char *profile;
+  const char *ours, *base, *theirs;
+  int fault;
+  std::size_t line;
+  const char *made;
+};
+
+void PrintTo(const RefusedMerge &c, std::ostream *out) { *out << c.label; }
+
+const RefusedMerge kRefusedMerges[] = {
+    {"OpensslVendorRemovedANameOursReads", "openssl", "dir = /srv\n[ca]\ncerts = $dir/certs\n",
+     "dir = /srv\n[ca]\ncerts = /srv/certs\n", "[ca]\ncerts = /srv/certs\n", INI_FAULT_NO_VARIABLE,
+     2, "[ca]\ncerts = $dir/certs\n"},
+    {"OpensslVendorsValueReadsANameOursRemoved", "openssl", "[ca]\ncerts = /srv/certs\n",
+     "dir = /srv\n[ca]\ncerts = /srv/certs\n", "dir = /srv\n[ca]\ncerts = $dir/certs\n",
+     INI_FAULT_NO_VARIABLE, 2, "[ca]\ncerts = $dir/certs\n"},
+};
+
+int countNote(const iniMergeNote *, void *context) {
+  ++*static_cast<int *>(context);
+  return 1;
+}
+
+class ProfileRefusedMerge : public testing::TestWithParam<RefusedMerge> {};
+
+TEST_P(ProfileRefusedMerge, MergeIsRefusedWithTheFault) {
+  const RefusedMerge &c = GetParam();
+  const int flags = flagsOf(c.profile);
+  std::size_t length = 7;
+  int notes = 0;
+  iniMergeReport report{};
+  errno = 0;
+  EXPECT_EQ(iniTextMerge(c.ours, std::strlen(c.ours), c.base, std::strlen(c.base), c.theirs,
+                         std::strlen(c.theirs), flags, countNote, &notes, &length, &report),
+            nullptr);
+  EXPECT_EQ(errno, EBADMSG);
+  EXPECT_EQ(report.text, INI_MERGE_OURS);
+  EXPECT_EQ(report.read.fault, c.fault) << iniFaultText(report.read.fault);
+  EXPECT_EQ(report.read.line, c.line);
+  for (const std::size_t count : report.counts) {
+    EXPECT_EQ(count, 0u);
+  }
+  EXPECT_EQ(notes, 0);
+  EXPECT_EQ(length, 7u);
+  iniReadReport scanned{};
+  EXPECT_EQ(iniTextScan(c.made, std::strlen(c.made), flags, nullptr, nullptr, &scanned), 0);
+  EXPECT_EQ(scanned.fault, c.fault);
+  EXPECT_EQ(scanned.line, c.line);
+  std::string missing;
+  const auto command = owner_cases::ownerCommand(c.profile, &missing);
+  if (command.empty()) {
+    GTEST_SKIP() << "the owner of " << c.profile << " is not installed: " << missing;
+  }
+  OwnerFile file(c.profile);
+  ASSERT_EQ(owner_cases::ownerRead(command, file.write(c.ours), {}).outcome, Reading::read);
+  const Reading reading = owner_cases::ownerRead(command, file.write(c.made), {});
+  ASSERT_EQ(reading.outcome, Reading::refused) << "the owner reads:\n" << c.made;
+  EXPECT_NE(reading.message.find("(line " + std::to_string(c.line) + ")"), std::string::npos)
+      << reading.message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ProfileRefusedMerge, testing::ValuesIn(kRefusedMerges),
+                         [](const testing::TestParamInfo<RefusedMerge> &info) {
                            return std::string(info.param.label);
                          });
 
