@@ -7,6 +7,7 @@
 // limited. Every reader of the dialect stands on it: the scan (iniScan.h,
 // behind iniTextScan(), the text edits, iniFileParse() and iniFileRead()).
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -613,9 +614,8 @@ inline int lexValue(Lexer *lexer, iniLine *line, const char *from, const char *e
       (backslash && end > from && end[-1] == dialect.escape)) {
     return lexValueWalk<dialect>(lexer, line, from, end, quoted, quiet);
   }
-  while (end > from && dialect.space.has(end[-1])) {
-    --end;
-  }
+  // end is the trimmed line's: the value ends there.
+  assert(end == from || !dialect.space.has(end[-1]));
   line->value = from;
   line->valueLength = static_cast<std::size_t>(end - from);
   if (backslash) {
