@@ -122,19 +122,23 @@ inline LineFound findLine(const char *at, const char *end, Needles stops, Needle
         _mm_or_si128(_mm_cmpeq_epi8(bytes, mark0), _mm_cmpeq_epi8(bytes, mark1))));
     unsigned specialMask = specials.count > 0 ? valueNeedleMask<specials>(bytes) : 0;
     if (stopMask != 0) {
-      const int offset = __builtin_ctz(stopMask);
-      markMask &= (1U << offset) - 1;
-      specialMask &= (1U << offset) - 1;
+      const unsigned before = (1U << __builtin_ctz(stopMask)) - 1;
+      markMask &= before;
+      specialMask &= before;
+      if (mark == nullptr && markMask != 0) {
+        mark = at + __builtin_ctz(markMask);
+      }
+      if (specialMask != 0) {
+        quiet = at + (32 - __builtin_clz(specialMask));
+      }
+      const char *stop = at + __builtin_ctz(stopMask);
+      return {stop, mark, stop, quiet};
     }
     if (mark == nullptr && markMask != 0) {
       mark = at + __builtin_ctz(markMask);
     }
     if (specialMask != 0) {
       quiet = at + (32 - __builtin_clz(specialMask));
-    }
-    if (stopMask != 0) {
-      const char *stop = at + __builtin_ctz(stopMask);
-      return {stop, mark, stop, quiet};
     }
   }
 #else
