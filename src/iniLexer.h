@@ -456,6 +456,20 @@ inline const char *findInValue(const char *at, const char *end) {
   return end;
 }
 
+// What a value leaves the lexer under a row whose `\\` continues lines:
+// whether it goes on to the next line (`continued`, or a comment that a `\\`
+// continues), ending in white space, inside quotes, and whether the value has
+// no byte yet (`empty`: this part has none).
+inline void lexValueEnds(Lexer *lexer, bool continued, bool space, bool commentGoesOn, bool quoted,
+                         bool empty) {
+  lexer->openSpace = continued && space;
+  lexer->open = continued || commentGoesOn;
+  lexer->openComment = commentGoesOn;
+  lexer->openCommentOfValue = commentGoesOn;
+  lexer->quoted = quoted;
+  lexer->openEmpty = lexer->openEmpty && empty;
+}
+
 // The value of a row that reads inside values (readsValues()), walked:
 // [from, end), the rest of the trimmed line, with the quotes open as
 // `quoted` says, and sets the line's value (as written, up to its inline
@@ -593,12 +607,8 @@ __attribute__((noinline)) int lexValueWalk(Lexer *lexer, iniLine *line, const ch
   }
   if (backslash) {
     // A part with no byte leaves the value's end as it was.
-    lexer->openSpace = continued && (at > from ? dialect.space.has(at[-1]) : lexer->openSpace);
-    lexer->open = continued || commentGoesOn;
-    lexer->openComment = commentGoesOn;
-    lexer->openCommentOfValue = commentGoesOn;
-    lexer->quoted = quoted;
-    lexer->openEmpty = lexer->openEmpty && valueEnd == from;
+    lexValueEnds(lexer, continued, at > from ? dialect.space.has(at[-1]) : lexer->openSpace,
+                 commentGoesOn, quoted, valueEnd == from);
   }
   return INI_FAULT_NONE;
 }
@@ -619,12 +629,7 @@ inline int lexValue(Lexer *lexer, iniLine *line, const char *from, const char *e
   line->value = from;
   line->valueLength = static_cast<std::size_t>(end - from);
   if (backslash) {
-    lexer->openSpace = false;
-    lexer->open = false;
-    lexer->openComment = false;
-    lexer->openCommentOfValue = false;
-    lexer->quoted = false;
-    lexer->openEmpty = lexer->openEmpty && end == from;
+    lexValueEnds(lexer, false, false, false, false, end == from);
   }
   return INI_FAULT_NONE;
 }

@@ -411,6 +411,17 @@ char *textSet(const char *text, std::size_t length, int flags, const char *secti
   spelt.length = spellValue(dialect, valueText.start, valueText.length, spelt.lines, nullptr);
   iniSetSplice splices[2];
   std::size_t count = 0;
+  // A new section's header, and its name's line when a name is set.
+  const auto addSection = [&](iniSetSplice &splice) {
+    splice.add("[", 1);
+    splice.add(sectionText.start, sectionText.length);
+    splice.add("]", 1);
+    splice.add(end, endLength);
+    if (name != nullptr) {
+      iniSetAddLine(splice, scan.lastProperty, nameText, spelt, bare);
+      splice.add(end, endLength);
+    }
+  };
   if ((name == nullptr && scan.sectionFound) ||
       (scan.foundKind == INI_LINE_BARE_NAME && (bare || valueText.length == 0))) {
     // The section is there, or a bare name already has what is asked (no
@@ -479,14 +490,7 @@ char *textSet(const char *text, std::size_t length, int flags, const char *secti
     if (!scan.headerAfterBlank) {
       splice.add(end, endLength);
     }
-    splice.add("[", 1);
-    splice.add(sectionText.start, sectionText.length);
-    splice.add("]", 1);
-    splice.add(end, endLength);
-    if (name != nullptr) {
-      iniSetAddLine(splice, scan.lastProperty, nameText, spelt, bare);
-      splice.add(end, endLength);
-    }
+    addSection(splice);
     splice.add(end, endLength);
   } else {
     iniSetSplice &splice = splices[count++];
@@ -499,14 +503,7 @@ char *textSet(const char *text, std::size_t length, int flags, const char *secti
         splice.add(end, endLength);
       }
     }
-    splice.add("[", 1);
-    splice.add(sectionText.start, sectionText.length);
-    splice.add("]", 1);
-    splice.add(end, endLength);
-    if (name != nullptr) {
-      iniSetAddLine(splice, scan.lastProperty, nameText, spelt, bare);
-      splice.add(end, endLength);
-    }
+    addSection(splice);
   }
   if (scan.foundKind >= 0 && !scan.bareTakesLine && scan.dropEnd > scan.dropAt) {
     splices[count++] = {scan.dropAt, scan.dropEnd, 0, {}};
