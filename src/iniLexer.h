@@ -350,8 +350,8 @@ inline int lexProperty(iniLine *line, const char *textEnd, const char *mark, con
   return INI_FAULT_NONE;
 }
 
-// The bytes a walk through a value stops at: up to six (openssl's quotes,
-// `#`, `\\` and `$`), where the search of lines takes four.
+// The needles of a set of up to six bytes (openssl's quotes, `#`, `\\` and
+// `$`; the search of lines takes four), with their closest run as a range.
 constexpr ValueNeedles valueNeedlesOf(ByteSet set) {
   ValueNeedles needles{{0, 0, 0, 0, 0, 0}, 0, {false, false, false, false, false, false}, 0, 0, 0};
   for (unsigned byte = 0; byte < 256 && needles.count < 6; ++byte) {
