@@ -461,7 +461,7 @@ class File {
     std::vector<std::string_view> names;
     if (ini_ != nullptr) {
       Listing listing{&names, false};
-      listing.listed(iniSectionListAs(ini_, flags_, &File::addSection, &listing));
+      listing.listed(iniSectionListAs(ini_, flags_, &File::addName<iniSection>, &listing));
     }
     return names;
   }
@@ -476,7 +476,7 @@ class File {
     std::vector<std::string_view> names;
     if (ini_ != nullptr) {
       Listing listing{&names, false};
-      listing.listed(listProperties(section.c_str(), &File::addName, &listing));
+      listing.listed(listProperties(section.c_str(), &File::addName<iniProperty>, &listing));
     }
     return names;
   }
@@ -569,21 +569,12 @@ class File {
     }
   };
 
-  static int addSection(const iniSection *section, void *context) noexcept {
+  // The handler of a listing: a section's or a property's name.
+  template <class Record>
+  static int addName(const Record *record, void *context) noexcept {
     auto &listing = *static_cast<Listing *>(context);
     try {
-      listing.names->emplace_back(section->name);
-    } catch (const std::bad_alloc &) {
-      listing.failed = true;
-      return 0;
-    }
-    return 1;
-  }
-
-  static int addName(const iniProperty *property, void *context) noexcept {
-    auto &listing = *static_cast<Listing *>(context);
-    try {
-      listing.names->emplace_back(property->name);
+      listing.names->emplace_back(record->name);
     } catch (const std::bad_alloc &) {
       listing.failed = true;
       return 0;
